@@ -1,0 +1,47 @@
+// The one clock behind every wait, sleep and sample clock of the platform
+// stand-in. It runs at real time by default; a soak test can make it run
+// faster so that the whole program is exercised in less wall time with
+// nothing else changed.
+//
+// Times are "platform nanoseconds" since the process started. Converting a
+// platform deadline to a real one lets condition-variable waits honour the
+// speed factor.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace PlatformClock {
+
+using RealTime = std::chrono::steady_clock::time_point;
+
+// Platform time now, in nanoseconds since the clock's epoch.
+int64_t NowNs();
+
+// Speed factor: 1.0 is real time, 10.0 runs ten times faster. Platform time
+// stays continuous across a change; sleeps already in progress keep the
+// real deadline they computed.
+void SetSpeed(double dSpeed);
+double Speed();
+
+// The real moment at which the platform clock will read nPlatformNs.
+RealTime ToRealTime(int64_t nPlatformNs);
+
+void SleepUntilNs(int64_t nPlatformNs);
+void SleepForNs(int64_t nDurationNs);
+
+inline int64_t MsToNs(int64_t nMs) {
+    return nMs * 1000000;
+}
+
+// Waits on cv until pred() holds or the platform deadline passes; returns
+// pred()'s final value, as std::condition_variable::wait_until does.
+template <class Pred>
+bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int64_t nDeadlineNs,
+               Pred pred) {
+    return cv.wait_until(lock, ToRealTime(nDeadlineNs), pred);
+}
+
+} // namespace PlatformClock

@@ -1,0 +1,75 @@
+// Kernel services of the platform stand-in: handles, events, waits, threads,
+// thread message queues, critical sections, Sleep and the tick count.
+//
+// Implements: manual- and auto-reset events (named and unnamed, OpenEventW by
+// name), WaitForSingleObject / WaitForMultipleObjects on any waitable handle
+// (events, threads, message queues) with any-or-all semantics and time
+// limits, threads with ids and exit codes, per-thread message queues for
+// PostThreadMessageW / GetMessageW / PeekMessageW, re-entrant critical
+// sections, and GetLastError per thread. Every time limit reads the platform
+// clock (platform/clock).
+// Lacks: suspended threads, thread priorities (accepted and ignored),
+// mutexes and semaphores, PulseEvent, window messages (a thread queue only
+// carries messages with a null window), message filters in GetMessageW.
+#pragma once
+
+#include "platform/kernel/WinTypes.h"
+
+#include <mutex>
+
+using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
+
+DWORD GetLastError();
+void SetLastError(DWORD dwError);
+
+BOOL CloseHandle(HANDLE hObject);
+
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES pAttributes, BOOL bManualReset, BOOL bInitialState,
+                    LPCWSTR pName);
+HANDLE OpenEventW(DWORD dwAccess, BOOL bInherit, LPCWSTR pName);
+BOOL SetEvent(HANDLE hEvent);
+BOOL ResetEvent(HANDLE hEvent);
+
+DWORD WaitForSingleObject(HANDLE hObject, DWORD dwMilliseconds);
+DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL bWaitAll,
+                             DWORD dwMilliseconds);
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES pAttributes, size_t nStackSize,
+                    LPTHREAD_START_ROUTINE pfnStart, LPVOID pParameter, DWORD dwFlags,
+                    DWORD* pThreadId);
+BOOL GetExitCodeThread(HANDLE hThread, DWORD* pExitCode);
+BOOL SetThreadPriority(HANDLE hThread, int nPriority);
+DWORD GetCurrentThreadId();
+
+BOOL PostThreadMessageW(DWORD idThread, UINT nMsg, WPARAM wParam, LPARAM lParam);
+// Returns 0 for WM_QUIT, 1 for any other message, -1 on failure.
+BOOL GetMessageW(MSG* pMsg, HWND hWnd, UINT nFilterMin, UINT nFilterMax);
+BOOL PeekMessageW(MSG* pMsg, HWND hWnd, UINT nFilterMin, UINT nFilterMax, UINT nRemove);
+void PostQuitMessage(int nExitCode);
+
+void Sleep(DWORD dwMilliseconds);
+DWORD GetTickCount();
+
+// Re-entrant: the owning thread may enter again; it must leave as often.
+struct CRITICAL_SECTION {
+    std::recursive_mutex mutex;
+};
+void InitializeCriticalSection(CRITICAL_SECTION* pSection);
+void DeleteCriticalSection(CRITICAL_SECTION* pSection);
+void EnterCriticalSection(CRITICAL_SECTION* pSection);
+void LeaveCriticalSection(CRITICAL_SECTION* pSection);
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* pSection);
+
+// Holds a critical section for one scope.
+class CCriticalSectionGuard {
+public:
+    explicit CCriticalSectionGuard(CRITICAL_SECTION& section) : m_section(section) {
+        EnterCriticalSection(&m_section);
+    }
+    ~CCriticalSectionGuard() { LeaveCriticalSection(&m_section); }
+    CCriticalSectionGuard(const CCriticalSectionGuard&) = delete;
+    CCriticalSectionGuard& operator=(const CCriticalSectionGuard&) = delete;
+
+private:
+    CRITICAL_SECTION& m_section;
+};

@@ -1,0 +1,118 @@
+#include "drivers/config/DriverConfig.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* kSimUsage =
+    "TARVO_SIM accepts comma-separated ref=<0..1000>ms, meas=<0..1000>ms, level=<-120..0>dB, "
+    "noise=<-120..0>dB or noise=off";
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// A number with an optional unit suffix (which must be the expected one).
+bool ParseQuantity(std::string_view text, std::string_view unit, double lo, double hi,
+                   double& value) {
+    if (text.size() >= unit.size() && text.substr(text.size() - unit.size()) == unit) {
+        text.remove_suffix(unit.size());
+    }
+    if (text.empty()) {
+        return false;
+    }
+    double parsed = 0.0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, parsed);
+    if (ec != std::errc() || ptr != end || !std::isfinite(parsed) || parsed < lo || parsed > hi) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+bool ParseSceneItem(std::string_view key, std::string_view val, SceneParams& p) {
+    if (key == "ref") {
+        return ParseQuantity(val, "ms", 0.0, 1000.0, p.dRefDelayMs);
+    }
+    if (key == "meas") {
+        return ParseQuantity(val, "ms", 0.0, 1000.0, p.dMeasDelayMs);
+    }
+    if (key == "level") {
+        return ParseQuantity(val, "dB", -120.0, 0.0, p.dLevelDb);
+    }
+    if (key == "noise") {
+        if (val == "off") {
+            p.bNoise = false;
+            return true;
+        }
+        p.bNoise = true;
+        return ParseQuantity(val, "dB", -120.0, 0.0, p.dNoiseDb);
+    }
+    return false;
+}
+
+const char* Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+} // namespace
+
+bool ParseInputChoice(std::string_view value, InputKind& kind, std::string& error) {
+    value = Trim(value);
+    if (value.empty() || value == "sim") {
+        kind = InputKind::Sim;
+    } else if (value == "none") {
+        kind = InputKind::None;
+    } else {
+        error = "TARVO_INPUT='" + std::string(value) + "': accepts sim (the default) or none";
+        return false;
+    }
+    return true;
+}
+
+bool ParseOutputChoice(std::string_view value, OutputKind& kind, std::string& error) {
+    value = Trim(value);
+    if (value.empty() || value == "sim") {
+        kind = OutputKind::Sim;
+    } else if (value == "null") {
+        kind = OutputKind::Null;
+    } else {
+        error = "TARVO_OUTPUT='" + std::string(value) + "': accepts sim (the default) or null";
+        return false;
+    }
+    return true;
+}
+
+bool ParseSceneParams(std::string_view value, SceneParams& params, std::string& error) {
+    SceneParams parsed = params;
+    std::string_view rest = Trim(value);
+    while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        const std::string_view item = Trim(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        const size_t eq = item.find('=');
+        if (eq == std::string_view::npos ||
+            !ParseSceneItem(Trim(item.substr(0, eq)), Trim(item.substr(eq + 1)), parsed)) {
+            error = "TARVO_SIM: bad item '" + std::string(item) + "'; " + kSimUsage;
+            return false;
+        }
+    }
+    params = parsed;
+    return true;
+}
+
+bool ReadDriverConfig(DriverConfig& config, std::string& error) {
+    return ParseInputChoice(Env("TARVO_INPUT"), config.input, error) &&
+           ParseOutputChoice(Env("TARVO_OUTPUT"), config.output, error) &&
+           ParseSceneParams(Env("TARVO_SIM"), config.scene, error);
+}

@@ -1,0 +1,66 @@
+// The room that the simulated analyser listens to. What the audio output
+// plays is emitted onto a timeline of samples at 44100 Hz on the platform
+// clock; each of the two microphones hears it after its own delay, at a set
+// level, over a noise floor. Channel 2 is the reference microphone (the
+// sound reaches it first), channel 1 the measured one.
+//
+// Delays are whole samples. The noise is a pure function of the sample
+// index, so rendering the same stretch twice gives the same samples.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+struct SceneParams {
+    double dRefDelayMs = 1.0;   // output to channel 2
+    double dMeasDelayMs = 11.0; // output to channel 1
+    double dLevelDb = -6.0;     // gain from output to both microphones
+    double dNoiseDb = -80.0;    // peak noise level in dB full scale; -inf: silent
+    bool bNoise = true;
+
+    int RefDelaySamples() const;
+    int MeasDelaySamples() const;
+};
+
+class CAcousticScene {
+public:
+    static constexpr int kSampleRate = 44100;
+    // How far back and ahead of the newest emitted sample the timeline is
+    // kept: enough for the longest delay plus a block and the output's
+    // queue, with room to spare.
+    static constexpr int64_t kWindowSamples = 1 << 18;
+
+    explicit CAcousticScene(const SceneParams& params);
+
+    const SceneParams& Params() const { return m_params; }
+
+    // The timeline position that the platform clock has reached.
+    static int64_t SampleNow();
+    // The platform time at which timeline position nSample is reached.
+    static int64_t SampleToNs(int64_t nSample);
+
+    // Adds interleaved frames, averaged over their channels, to the timeline
+    // from nStart on. Overlapping sounds add up.
+    void Emit(int64_t nStart, const int16_t* pFrames, size_t nFrames, int nChannels);
+
+    // What the microphones hear for [nStart, nStart + nCount): channel 1
+    // (measured) and channel 2 (reference), saturated to 16 bits.
+    void Render(int64_t nStart, int16_t* pChannel1, int16_t* pChannel2, size_t nCount) const;
+
+private:
+    int32_t EmittedAt(int64_t nSample) const;
+    int16_t Hear(int64_t nSample, int nDelay, uint32_t nChannelSeed) const;
+    void AdvanceTo(int64_t nEnd);
+
+    const SceneParams m_params;
+    const int m_nRefDelay;
+    const int m_nMeasDelay;
+    const double m_dGain;
+    const int32_t m_nNoisePeak;
+
+    mutable std::mutex m_mutex;
+    std::vector<int32_t> m_ring; // the timeline, kWindowSamples long
+    int64_t m_nEnd = 0;          // one past the newest position emitted to
+};

@@ -1,0 +1,93 @@
+#include "drivers/scene/AcousticScene.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+SceneParams Quiet(double dRefMs, double dMeasMs) {
+    SceneParams p;
+    p.dRefDelayMs = dRefMs;
+    p.dMeasDelayMs = dMeasMs;
+    p.dLevelDb = 0.0;
+    p.bNoise = false;
+    return p;
+}
+
+TEST(AcousticScene, EachMicrophoneHearsTheSoundAfterItsDelay) {
+    CAcousticScene scene(Quiet(1.0, 11.0));           // 44 and 485 samples
+    const int16_t click[] = {1000, 1000, 2000, 2000}; // two stereo frames
+    scene.Emit(10000, click, 2, 2);
+    std::vector<int16_t> ch1(1000), ch2(1000);
+    scene.Render(10000, ch1.data(), ch2.data(), ch1.size());
+    for (size_t i = 0; i < ch1.size(); ++i) {
+        const int16_t expect2 = i == 44 ? 1000 : i == 45 ? 2000 : 0;
+        const int16_t expect1 = i == 485 ? 1000 : i == 486 ? 2000 : 0;
+        ASSERT_EQ(ch2[i], expect2) << i;
+        ASSERT_EQ(ch1[i], expect1) << i;
+    }
+}
+
+TEST(AcousticScene, LevelScalesAndOverlappingSoundsAddUpToSaturation) {
+    SceneParams p = Quiet(0.0, 0.0);
+    p.dLevelDb = -6.0206; // one half
+    CAcousticScene scene(p);
+    const int16_t loud[] = {32000, 32000};
+    scene.Emit(5, loud, 1, 2);
+    scene.Emit(5, loud, 1, 2);
+    scene.Emit(6, loud, 1, 2);
+    int16_t ch1[2], ch2[2];
+    scene.Render(5, ch1, ch2, 2);
+    EXPECT_EQ(ch2[0], 32000); // 64000 / 2
+    EXPECT_EQ(ch2[1], 16000);
+    p.dLevelDb = 0.0;
+    CAcousticScene full(p);
+    full.Emit(5, loud, 1, 2);
+    full.Emit(5, loud, 1, 2);
+    full.Render(5, ch1, ch2, 1);
+    EXPECT_EQ(ch1[0], 32767);
+}
+
+TEST(AcousticScene, NoiseStaysWithinItsFloorAndRendersReproducibly) {
+    SceneParams p = Quiet(0.0, 0.0);
+    p.bNoise = true;
+    p.dNoiseDb = -40.0; // peak 328
+    CAcousticScene scene(p);
+    std::vector<int16_t> a1(4410), a2(4410), b1(4410), b2(4410);
+    scene.Render(123456, a1.data(), a2.data(), a1.size());
+    scene.Render(123456, b1.data(), b2.data(), b1.size());
+    EXPECT_EQ(a1, b1);
+    EXPECT_EQ(a2, b2);
+    EXPECT_NE(a1, a2); // the microphones' noise is independent
+    int16_t lo = 0, hi = 0;
+    for (int16_t s : a1) {
+        lo = std::min(lo, s);
+        hi = std::max(hi, s);
+    }
+    EXPECT_GE(lo, -328);
+    EXPECT_LE(hi, 328);
+    EXPECT_GT(hi - lo, 400);
+}
+
+TEST(AcousticScene, OldSoundsFallOutOfTheWindow) {
+    CAcousticScene scene(Quiet(0.0, 0.0));
+    const int16_t s[] = {500};
+    scene.Emit(100, s, 1, 1);
+    scene.Emit(100 + CAcousticScene::kWindowSamples + 10, s, 1, 1);
+    int16_t ch1[1], ch2[1];
+    scene.Render(100, ch1, ch2, 1);
+    EXPECT_EQ(ch1[0], 0);
+    // The slot that once held the old sound is reused cleanly.
+    scene.Render(100 + CAcousticScene::kWindowSamples, ch1, ch2, 1);
+    EXPECT_EQ(ch1[0], 0);
+}
+
+TEST(AcousticScene, TimelineAndPlatformTimeAgree) {
+    for (int64_t n : {int64_t{1}, int64_t{2}, int64_t{44099}, int64_t{44100}, int64_t{123456789}}) {
+        const int64_t ns = CAcousticScene::SampleToNs(n);
+        EXPECT_EQ(ns * 44100 / 1000000000 >= n, true) << n;
+        EXPECT_LT((ns - 1) * 44100 / 1000000000, n) << n;
+    }
+}
+
+} // namespace

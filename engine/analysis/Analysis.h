@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/analysis/EngineConstants.h"
+
+#include <cstdint>
+#include <span>
+
+// Outcome of one lag measurement. The screen shows "Done" with the lag when found is true,
+// and "Error - Increase Volume" with a lag of 0 when it is false.
+struct ImpulseResult {
+    bool found;
+    double lagSeconds; // 0.0 when not found
+};
+
+// Finds when the click arrived on each channel and returns how much later it reached the
+// measured channel than the reference channel.
+//
+// pChannel1 is the measured history, pChannel2 the reference history; each holds
+// kHistorySamples signed samples, oldest first. A channel's arrival is the first sample after
+// index 0 that lies strictly above half (truncated toward zero) of the channel's peak sample;
+// samples are compared signed, with no rectification. A channel with no such sample counts as
+// arriving at index 0. The lag is found only when the measured arrival is strictly later than
+// the reference arrival (so a silent reference gives the measured arrival's own index as lag).
+// The function is pure: no state, no allocation.
+ImpulseResult AnalyseImpulse(const int16_t* pChannel1, const int16_t* pChannel2);
+
+ImpulseResult AnalyseImpulse(std::span<const int16_t, kHistorySamples> channel1,
+                             std::span<const int16_t, kHistorySamples> channel2);

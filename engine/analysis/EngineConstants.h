@@ -1,0 +1,13 @@
+#pragma once
+
+// Audio format and buffer sizes shared by the capture loop and the analysis.
+inline constexpr int kSampleRate = 44100;
+inline constexpr int kBlockSamples = 4410;    // one capture block, 100 ms
+inline constexpr int kHistorySamples = 44100; // one second of history per channel
+inline constexpr int kClickSamples = 64;
+inline constexpr int kCaptureWindowMs = 900;
+
+// Seconds per sample. Lags are computed as a product with this constant rather than a division
+// by kSampleRate: the two can differ in the last bit, and every caller must agree exactly.
+inline constexpr double kInvSampleRate = 2.2675736961451248e-05;
+static_assert(kInvSampleRate == 1.0 / kSampleRate, "must be the double nearest 1/kSampleRate");

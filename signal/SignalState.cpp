@@ -1,6 +1,6 @@
 #include "signal/SignalState.h"
 
-void CSignalState::GenerateClick(bool bReset, int16_t* pOut, int nCount) {
+void SignalState::GenerateClick(bool bReset, int16_t* pOut, int nCount) {
     if (bReset) {
         m_nClickState = kStateRising;
         m_nClickValue = 0;
@@ -20,7 +20,7 @@ void CSignalState::GenerateClick(bool bReset, int16_t* pOut, int nCount) {
     }
 }
 
-int16_t CSignalState::NextFrameValue() {
+int16_t SignalState::NextFrameValue() {
     switch (m_nClickState) {
     case kStateRising: {
         // Sum at int width: 28800 + 3200 fits, but 32000 + 3200 would not fit in 16 bits.

@@ -5,10 +5,10 @@
 // Generates the test click as interleaved stereo 16-bit samples: a fast linear rise to the
 // peak, then a slow linear decay to silence. The generator keeps its position between calls
 // so the click can be streamed in buffers of any size.
-class CSignalState {
+class SignalState {
 public:
-    CSignalState() = default;
-    ~CSignalState() = default;
+    SignalState() = default;
+    ~SignalState() = default;
 
     // Writes nCount samples to pOut (both channels of a frame carry the same value).
     // bReset starts a new click; without it the generator continues where it stopped, and

@@ -18,7 +18,7 @@ int16_t ExpectedFrame(int nFrame) {
 }
 
 // Runs the generator into a buffer with one guard sample after the nCount the callee may use.
-std::vector<int16_t> Generate(CSignalState& state, bool bReset, int nCount) {
+std::vector<int16_t> Generate(SignalState& state, bool bReset, int nCount) {
     std::vector<int16_t> buffer(static_cast<size_t>(nCount > 0 ? nCount : 0) + 1, kGuard);
     state.GenerateClick(bReset, buffer.data(), nCount);
     EXPECT_EQ(buffer.back(), kGuard) << "wrote past " << nCount << " samples";
@@ -29,17 +29,17 @@ std::vector<int16_t> Generate(CSignalState& state, bool bReset, int nCount) {
 } // namespace
 
 TEST(SignalState, StartsIdleAndSilent) {
-    CSignalState state;
-    EXPECT_EQ(state.ClickState(), CSignalState::kStateIdle);
+    SignalState state;
+    EXPECT_EQ(state.ClickState(), SignalState::kStateIdle);
     EXPECT_EQ(state.ClickValue(), 0);
     for (int16_t nSample : Generate(state, false, 64)) {
         ASSERT_EQ(nSample, 0);
     }
-    EXPECT_EQ(state.ClickState(), CSignalState::kStateIdle);
+    EXPECT_EQ(state.ClickState(), SignalState::kStateIdle);
 }
 
 TEST(SignalState, FirstBufferAfterResetIsRiseThenDecay) {
-    CSignalState state;
+    SignalState state;
     const std::vector<int16_t> samples = Generate(state, true, 64);
     EXPECT_EQ(samples[0], 3200);
     EXPECT_EQ(samples[1], 3200);
@@ -54,18 +54,18 @@ TEST(SignalState, FirstBufferAfterResetIsRiseThenDecay) {
         EXPECT_EQ(samples[2 * nFrame], ExpectedFrame(nFrame)) << nFrame;
         EXPECT_EQ(samples[2 * nFrame + 1], samples[2 * nFrame]) << nFrame;
     }
-    EXPECT_EQ(state.ClickState(), CSignalState::kStateDecaying);
+    EXPECT_EQ(state.ClickState(), SignalState::kStateDecaying);
 }
 
 TEST(SignalState, NextCallWithoutResetContinuesDecay) {
-    CSignalState state;
+    SignalState state;
     Generate(state, true, 64);
     const std::vector<int16_t> samples = Generate(state, false, 4);
     EXPECT_EQ(samples, (std::vector<int16_t>{31956, 31956, 31954, 31954}));
 }
 
 TEST(SignalState, DecaysToSilenceThenStaysIdleUntilReset) {
-    CSignalState state;
+    SignalState state;
     // Frames 0..16010 are the click (frame 16010 is the first 0), then idle frames.
     const int nFrames = 16020;
     const std::vector<int16_t> samples = Generate(state, true, 2 * nFrames);
@@ -75,7 +75,7 @@ TEST(SignalState, DecaysToSilenceThenStaysIdleUntilReset) {
     }
     EXPECT_EQ(samples[2 * 16009], 2);
     EXPECT_EQ(samples[2 * 16010], 0);
-    EXPECT_EQ(state.ClickState(), CSignalState::kStateIdle);
+    EXPECT_EQ(state.ClickState(), SignalState::kStateIdle);
 
     for (int16_t nSample : Generate(state, false, 10)) {
         ASSERT_EQ(nSample, 0);
@@ -84,16 +84,16 @@ TEST(SignalState, DecaysToSilenceThenStaysIdleUntilReset) {
 }
 
 TEST(SignalState, ReachesIdleOnTheFrameAfterZero) {
-    CSignalState state;
+    SignalState state;
     Generate(state, true, 2 * 16011); // through frame 16010, the first 0
     EXPECT_EQ(state.ClickValue(), 0);
-    EXPECT_EQ(state.ClickState(), CSignalState::kStateDecaying);
+    EXPECT_EQ(state.ClickState(), SignalState::kStateDecaying);
     Generate(state, false, 2);
-    EXPECT_EQ(state.ClickState(), CSignalState::kStateIdle);
+    EXPECT_EQ(state.ClickState(), SignalState::kStateIdle);
 }
 
 TEST(SignalState, ResetMidClickRestartsTheRise) {
-    CSignalState state;
+    SignalState state;
     Generate(state, true, 200);
     EXPECT_EQ(Generate(state, true, 4), (std::vector<int16_t>{3200, 3200, 6400, 6400}));
 }
@@ -114,7 +114,7 @@ TEST(SignalState, NeverWritesPastCount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nCount);
-        CSignalState state;
+        SignalState state;
         EXPECT_EQ(Generate(state, true, c.nCount), c.expected);
         // The lone last sample used up its frame, so the stream resumes at the next one.
         EXPECT_EQ(Generate(state, false, 2)[0], c.nNextFrame);
@@ -122,6 +122,6 @@ TEST(SignalState, NeverWritesPastCount) {
 }
 
 TEST(SignalState, OddCountWhileIdleWritesOnlyCount) {
-    CSignalState state;
+    SignalState state;
     EXPECT_EQ(Generate(state, false, 3), (std::vector<int16_t>{0, 0, 0}));
 }

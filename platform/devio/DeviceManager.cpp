@@ -1,3 +1,4 @@
+#include "platform/devio/DevIoTesting.h"
 #include "platform/devio/MsgQueueObject.h"
 #include "platform/devio/StreamDriver.h"
 
@@ -29,8 +30,7 @@ public:
         m_pFile->Cancel();
     }
 
-    BOOL IoControl(DWORD dwCode, const BYTE* pIn, DWORD nIn, BYTE* pOut, DWORD nOut,
-                   DWORD* pReturned) {
+    BOOL IoControl(DWORD dwCode, BYTE* pIn, DWORD nIn, BYTE* pOut, DWORD nOut, DWORD* pReturned) {
         if (m_bCancelled) {
             SetLastError(ERROR_DEVICE_NOT_CONNECTED);
             return FALSE;
@@ -206,8 +206,8 @@ BOOL DeviceIoControl(HANDLE hDevice, DWORD dwCode, LPVOID pIn, DWORD nInSize, LP
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return pFile->IoControl(dwCode, static_cast<const BYTE*>(pIn), nInSize,
-                            static_cast<BYTE*>(pOut), nOutSize, pBytesReturned);
+    return pFile->IoControl(dwCode, static_cast<BYTE*>(pIn), nInSize, static_cast<BYTE*>(pOut),
+                            nOutSize, pBytesReturned);
 }
 
 HANDLE RequestDeviceNotifications(const GUID* pClass, HANDLE hQueue, BOOL bAll) {
@@ -235,3 +235,23 @@ BOOL StopDeviceNotifications(HANDLE hNotifications) {
     }
     return CloseHandle(hNotifications);
 }
+
+namespace DevIoTesting {
+
+void SendRawNotification(const GUID& deviceClass, const BYTE* pRecord, size_t nSize) {
+    Manager& m = TheManager();
+    std::lock_guard guard(m.mutex);
+    std::erase_if(m.subscriptions, [](const auto& w) { return w.expired(); });
+    for (const auto& w : m.subscriptions) {
+        auto pSubscription = w.lock();
+        if (!pSubscription || !(pSubscription->m_class == deviceClass)) {
+            continue;
+        }
+        if (auto pQueue = pSubscription->m_pQueue.lock()) {
+            // A record the queue refuses is dropped, as a real one would be.
+            pQueue->Write(pRecord, nSize);
+        }
+    }
+}
+
+} // namespace DevIoTesting

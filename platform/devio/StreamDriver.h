@@ -14,8 +14,9 @@ public:
 
     // A device-control request. Sizes are what the caller passed; the file
     // checks them, writes nothing outside the buffers, and on failure calls
-    // SetLastError and returns FALSE.
-    virtual BOOL IoControl(DWORD dwCode, const BYTE* pIn, DWORD nInSize, BYTE* pOut, DWORD nOutSize,
+    // SetLastError and returns FALSE. The input buffer is writable because
+    // some protocols fill it too (a block read returns one channel in each).
+    virtual BOOL IoControl(DWORD dwCode, BYTE* pIn, DWORD nInSize, BYTE* pOut, DWORD nOutSize,
                            DWORD* pBytesReturned) = 0;
 
     // The handle was closed or the device removed: a request blocked in

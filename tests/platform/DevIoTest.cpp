@@ -16,7 +16,7 @@ constexpr DWORD kBlock = 2; // blocks until cancelled
 
 class CFakeFile final : public CStreamFile {
 public:
-    BOOL IoControl(DWORD dwCode, const BYTE* pIn, DWORD nIn, BYTE* pOut, DWORD nOut,
+    BOOL IoControl(DWORD dwCode, BYTE* pIn, DWORD nIn, BYTE* pOut, DWORD nOut,
                    DWORD* pReturned) override {
         if (dwCode == kEcho && nIn <= nOut) {
             std::memcpy(pOut, pIn, nIn);

@@ -1,0 +1,65 @@
+// A waveform-output backend for tests: it plays through another backend
+// (the silent one by default) and can make any of its calls fail with a
+// chosen code, hold played buffers back until the test lets them go, and
+// record what reached it, in order.
+//
+// Implements: failures of open, prepare, write, unprepare and close, each
+// after a number of successful calls and for a number of calls; holding and
+// releasing the played reports; a record of the calls and reports.
+// Lacks: faults in the playing itself (a buffer is always played whole).
+#pragma once
+
+#include "platform/waveout/WaveOutBackend.h"
+
+#include <memory>
+#include <vector>
+
+enum class WaveOutOp { Open, Prepare, Write, Unprepare, Close, Played };
+
+struct WaveOutRecord {
+    WaveOutOp op;
+    MMRESULT result;        // what the call returned; MMSYSERR_NOERROR for Played
+    const WAVEHDR* pHeader; // null for Open and Close
+    DWORD dwBufferLength;   // the header's length at the time; 0 without a header
+};
+
+class CFaultWaveOutBackend final : public CWaveOutBackend {
+public:
+    // Plays through pInner, or through the silent backend when null.
+    explicit CFaultWaveOutBackend(std::shared_ptr<CWaveOutBackend> pInner = nullptr);
+    ~CFaultWaveOutBackend() override;
+
+    MMRESULT CheckFormat(const WAVEFORMATEX& format) const override;
+    MMRESULT Open(const WAVEFORMATEX& format, CWaveOutSink& sink,
+                  std::unique_ptr<CWaveOutStream>& pStream) override;
+
+    // From now on op fails with nError, after nSkip more calls that succeed,
+    // for nTimes calls (-1: for good). Played cannot fail.
+    void FailCall(WaveOutOp op, MMRESULT nError, int nSkip = 0, int nTimes = 1);
+    void ClearFaults();
+
+    // While holding, played buffers are kept back; ReleasePlayed hands up to
+    // nCount of them (-1: all) back in order and returns how many it did.
+    // Ending the hold releases them all.
+    void HoldPlayed(bool bHold);
+    int ReleasePlayed(int nCount = -1);
+    int HeldCount() const;
+    // Waits (in platform time) until at least nCount reports are held.
+    bool WaitUntilHeld(int nCount, DWORD dwTimeoutMs) const;
+
+    std::vector<WaveOutRecord> Records() const;
+    int Count(WaveOutOp op) const;
+    WAVEFORMATEX LastOpenFormat() const;
+
+    struct State; // shared with the streams it opens
+
+private:
+    const std::shared_ptr<CWaveOutBackend> m_pInner;
+    const std::shared_ptr<State> m_pState;
+};
+
+inline constexpr const char* kFaultWaveOutName = "fault";
+
+// Registers a new fault backend under "fault" and returns it.
+std::shared_ptr<CFaultWaveOutBackend>
+RegisterFaultWaveOut(std::shared_ptr<CWaveOutBackend> pInner = nullptr);

@@ -1,0 +1,53 @@
+#include "platform/afx/AfxMessageBox.h"
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::atomic<CMessageBoxPresenter*> g_pPresenter{nullptr};
+
+// Without a display nobody can press a button: the box takes its first one.
+int FirstButton(UINT nType) {
+    switch (nType & MB_TYPEMASK) {
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    case MB_YESNOCANCEL:
+    case MB_YESNO:
+        return IDYES;
+    case MB_RETRYCANCEL:
+        return IDRETRY;
+    default:
+        return IDOK;
+    }
+}
+
+int ShowOnStandardError(const CString& strText, UINT nType) {
+    std::string line = strText.ToUtf8();
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') {
+            c = ' '; // one box, one line
+        }
+    }
+    line += '\n';
+    // One write, so that boxes from two threads do not interleave. Nothing
+    // can be done if standard error is gone.
+    (void)std::fwrite(line.data(), 1, line.size(), stderr);
+    return FirstButton(nType);
+}
+
+} // namespace
+
+CMessageBoxPresenter* AfxSetMessageBoxPresenter(CMessageBoxPresenter* pPresenter) {
+    return g_pPresenter.exchange(pPresenter);
+}
+
+int AfxMessageBox(LPCWSTR pszText, UINT nType, UINT nIDHelp) {
+    const CString strText(pszText);
+    CMessageBoxPresenter* pPresenter = g_pPresenter.load();
+    if (pPresenter != nullptr) {
+        return pPresenter->Show(strText, nType, nIDHelp);
+    }
+    return ShowOnStandardError(strText, nType);
+}

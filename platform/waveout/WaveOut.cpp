@@ -1,0 +1,369 @@
+#include "platform/waveout/WaveOut.h"
+
+#include "platform/kernel/Kernel.h"
+#include "platform/waveout/WaveOutBackend.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// One open device: the header bookkeeping that every backend shares, and
+// the sink through which its stream reports played headers.
+class CWaveOutDevice final : public CWaveOutSink {
+public:
+    CWaveOutDevice(std::shared_ptr<CWaveOutBackend> pBackend, DWORD dwCallbackThread)
+        : m_pBackend(std::move(pBackend)), m_dwCallbackThread(dwCallbackThread) {}
+
+    MMRESULT Open(const WAVEFORMATEX& format) { return m_pBackend->Open(format, *this, m_pStream); }
+    void SetHandle(HWAVEOUT hwo) { m_hwo = hwo; }
+
+    MMRESULT Prepare(WAVEHDR& header);
+    MMRESULT Unprepare(WAVEHDR& header);
+    MMRESULT Write(WAVEHDR& header);
+    MMRESULT Close();
+
+    void OnHeaderPlayed(WAVEHDR* pHeader) override;
+    void Post(UINT nMsg, LPARAM lParam) const;
+
+private:
+    const std::shared_ptr<CWaveOutBackend> m_pBackend; // outlives the stream
+    const DWORD m_dwCallbackThread;                    // 0: no callback
+    HWAVEOUT m_hwo = nullptr;
+
+    std::mutex m_mutex;
+    std::unique_ptr<CWaveOutStream> m_pStream; // null once closed
+    int m_nInQueue = 0;
+};
+
+MMRESULT CWaveOutDevice::Prepare(WAVEHDR& header) {
+    std::lock_guard guard(m_mutex);
+    if (!m_pStream) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    if ((header.dwFlags & WHDR_INQUEUE) != 0) {
+        return WAVERR_STILLPLAYING;
+    }
+    if ((header.dwFlags & WHDR_PREPARED) != 0) {
+        return MMSYSERR_NOERROR; // preparing twice is harmless
+    }
+    const MMRESULT result = m_pStream->Prepare(header);
+    if (result == MMSYSERR_NOERROR) {
+        header.dwFlags |= WHDR_PREPARED;
+    }
+    return result;
+}
+
+MMRESULT CWaveOutDevice::Unprepare(WAVEHDR& header) {
+    std::lock_guard guard(m_mutex);
+    if (!m_pStream) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    if ((header.dwFlags & WHDR_INQUEUE) != 0) {
+        return WAVERR_STILLPLAYING;
+    }
+    if ((header.dwFlags & WHDR_PREPARED) == 0) {
+        return MMSYSERR_NOERROR;
+    }
+    const MMRESULT result = m_pStream->Unprepare(header);
+    if (result == MMSYSERR_NOERROR) {
+        header.dwFlags &= ~WHDR_PREPARED;
+    }
+    return result;
+}
+
+MMRESULT CWaveOutDevice::Write(WAVEHDR& header) {
+    std::lock_guard guard(m_mutex);
+    if (!m_pStream) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    if ((header.dwFlags & WHDR_PREPARED) == 0) {
+        return WAVERR_UNPREPARED;
+    }
+    if ((header.dwFlags & WHDR_INQUEUE) != 0) {
+        return WAVERR_STILLPLAYING;
+    }
+    header.dwFlags = (header.dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    ++m_nInQueue;
+    const MMRESULT result = m_pStream->Write(header);
+    if (result != MMSYSERR_NOERROR) {
+        header.dwFlags &= ~WHDR_INQUEUE;
+        --m_nInQueue;
+    }
+    return result;
+}
+
+MMRESULT CWaveOutDevice::Close() {
+    std::unique_ptr<CWaveOutStream> pClosed;
+    {
+        std::lock_guard guard(m_mutex);
+        if (!m_pStream) {
+            return MMSYSERR_INVALHANDLE;
+        }
+        if (m_nInQueue > 0) {
+            return WAVERR_STILLPLAYING;
+        }
+        const MMRESULT result = m_pStream->Close();
+        if (result != MMSYSERR_NOERROR) {
+            return result; // still open, as a device that refuses to close is
+        }
+        pClosed = std::move(m_pStream);
+    }
+    // Destroyed without the lock: its thread may be inside OnHeaderPlayed,
+    // waiting for it, until the join.
+    pClosed.reset();
+    return MMSYSERR_NOERROR;
+}
+
+void CWaveOutDevice::OnHeaderPlayed(WAVEHDR* pHeader) {
+    {
+        std::lock_guard guard(m_mutex);
+        pHeader->dwFlags = (pHeader->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+        --m_nInQueue;
+    }
+    // Once posted, the header belongs to its owner again: not touched here.
+    Post(MM_WOM_DONE, reinterpret_cast<LPARAM>(pHeader));
+}
+
+void CWaveOutDevice::Post(UINT nMsg, LPARAM lParam) const {
+    if (m_dwCallbackThread == 0) {
+        return;
+    }
+    // A message to a thread that has ended is lost, as on the platform; the
+    // device has no one else to tell.
+    (void)PostThreadMessageW(m_dwCallbackThread, nMsg, reinterpret_cast<WPARAM>(m_hwo), lParam);
+}
+
+// Open devices by handle, and the registered backends. Never destroyed, so
+// that an object destroyed at program end (the application object holds
+// the streaming thread) can still close its device.
+struct WaveOutState {
+    std::mutex mutex;
+    std::unordered_map<uintptr_t, std::shared_ptr<CWaveOutDevice>> devices;
+    uintptr_t nextHandle = 0x7000; // never reused, so a stale handle stays invalid
+    std::map<std::string, std::shared_ptr<CWaveOutBackend>, std::less<>> backends;
+    std::string selected = "sim";
+};
+
+WaveOutState& State() {
+    static WaveOutState* pState = new WaveOutState;
+    return *pState;
+}
+
+std::shared_ptr<CWaveOutDevice> FindDevice(HWAVEOUT hwo) {
+    WaveOutState& s = State();
+    std::lock_guard guard(s.mutex);
+    auto it = s.devices.find(reinterpret_cast<uintptr_t>(hwo));
+    return it == s.devices.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<CWaveOutBackend> MapperBackend() {
+    WaveOutState& s = State();
+    std::lock_guard guard(s.mutex);
+    auto it = s.backends.find(s.selected);
+    return it == s.backends.end() ? nullptr : it->second;
+}
+
+HWAVEOUT AddDevice(std::shared_ptr<CWaveOutDevice> pDevice) {
+    WaveOutState& s = State();
+    std::lock_guard guard(s.mutex);
+    const uintptr_t value = s.nextHandle;
+    s.nextHandle += 4;
+    s.devices.emplace(value, std::move(pDevice));
+    return reinterpret_cast<HWAVEOUT>(value);
+}
+
+void RemoveDevice(HWAVEOUT hwo) {
+    WaveOutState& s = State();
+    std::lock_guard guard(s.mutex);
+    s.devices.erase(reinterpret_cast<uintptr_t>(hwo));
+}
+
+MMRESULT CheckOpenArguments(UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD fdwOpen) {
+    if (uDeviceID != WAVE_MAPPER && uDeviceID != 0) {
+        return MMSYSERR_BADDEVICEID;
+    }
+    const DWORD dwCallback = fdwOpen & CALLBACK_TYPEMASK;
+    if (dwCallback != CALLBACK_NULL && dwCallback != CALLBACK_THREAD) {
+        return MMSYSERR_NOTSUPPORTED;
+    }
+    if ((fdwOpen & ~(CALLBACK_TYPEMASK | WAVE_FORMAT_QUERY | WAVE_ALLOWSYNC)) != 0) {
+        return MMSYSERR_INVALFLAG;
+    }
+    if (pwfx == nullptr) {
+        return MMSYSERR_INVALPARAM;
+    }
+    return IsPlayablePcm(*pwfx) ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
+}
+
+// The device behind hwo and the header, both checked.
+MMRESULT Resolve(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh, std::shared_ptr<CWaveOutDevice>& pDevice) {
+    pDevice = FindDevice(hwo);
+    if (!pDevice) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    if (pwh == nullptr || cbwh != sizeof(WAVEHDR)) {
+        return MMSYSERR_INVALPARAM;
+    }
+    if (pwh->lpData == nullptr && pwh->dwBufferLength > 0) {
+        return MMSYSERR_INVALPARAM;
+    }
+    return MMSYSERR_NOERROR;
+}
+
+struct ErrorText {
+    MMRESULT nCode;
+    const char16_t* pszText;
+};
+
+constexpr ErrorText kErrorTexts[] = {
+    {MMSYSERR_NOERROR, u"No error."},
+    {MMSYSERR_ERROR, u"The audio device reported an unspecified error."},
+    {MMSYSERR_BADDEVICEID, u"There is no audio device with that identifier."},
+    {MMSYSERR_NOTENABLED, u"The audio driver could not be enabled."},
+    {MMSYSERR_ALLOCATED, u"The audio device is already in use."},
+    {MMSYSERR_INVALHANDLE, u"The audio device handle is not valid."},
+    {MMSYSERR_NODRIVER, u"No audio driver is installed."},
+    {MMSYSERR_NOMEM, u"There is not enough memory for the audio device."},
+    {MMSYSERR_NOTSUPPORTED, u"The audio device does not support this function."},
+    {MMSYSERR_BADERRNUM, u"The error number is not known."},
+    {MMSYSERR_INVALFLAG, u"A flag passed to the audio device is not valid."},
+    {MMSYSERR_INVALPARAM, u"A parameter passed to the audio device is not valid."},
+    {WAVERR_BADFORMAT, u"The audio device cannot play this format."},
+    {WAVERR_STILLPLAYING, u"The audio device is still playing buffers."},
+    {WAVERR_UNPREPARED, u"The buffer header has not been prepared."},
+    {WAVERR_SYNC, u"The audio device can only be opened synchronously."},
+};
+
+} // namespace
+
+bool IsPlayablePcm(const WAVEFORMATEX& f) {
+    return f.wFormatTag == WAVE_FORMAT_PCM && f.wBitsPerSample == 16 &&
+           (f.nChannels == 1 || f.nChannels == 2) && f.nSamplesPerSec >= 8000 &&
+           f.nSamplesPerSec <= 48000 && f.nBlockAlign == f.nChannels * 2 &&
+           f.nAvgBytesPerSec == f.nSamplesPerSec * f.nBlockAlign;
+}
+
+void RegisterWaveOutBackend(std::string_view name, std::shared_ptr<CWaveOutBackend> pBackend) {
+    WaveOutState& s = State();
+    std::lock_guard guard(s.mutex);
+    s.backends.insert_or_assign(std::string(name), std::move(pBackend));
+}
+
+bool UnregisterWaveOutBackend(std::string_view name) {
+    WaveOutState& s = State();
+    std::lock_guard guard(s.mutex);
+    auto it = s.backends.find(name);
+    if (it == s.backends.end()) {
+        return false;
+    }
+    s.backends.erase(it);
+    return true;
+}
+
+bool SelectWaveOutBackend(std::string_view name) {
+    WaveOutState& s = State();
+    std::lock_guard guard(s.mutex);
+    if (s.backends.find(name) == s.backends.end()) {
+        return false;
+    }
+    s.selected = std::string(name);
+    return true;
+}
+
+std::string SelectedWaveOutBackend() {
+    WaveOutState& s = State();
+    std::lock_guard guard(s.mutex);
+    return s.selected;
+}
+
+int OpenWaveOutDeviceCount() {
+    WaveOutState& s = State();
+    std::lock_guard guard(s.mutex);
+    return static_cast<int>(s.devices.size());
+}
+
+MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx,
+                     DWORD_PTR dwCallback, DWORD_PTR, DWORD fdwOpen) {
+    const bool bQuery = (fdwOpen & WAVE_FORMAT_QUERY) != 0;
+    if (phwo != nullptr) {
+        *phwo = nullptr;
+    } else if (!bQuery) {
+        return MMSYSERR_INVALPARAM;
+    }
+    MMRESULT result = CheckOpenArguments(uDeviceID, pwfx, fdwOpen);
+    if (result != MMSYSERR_NOERROR) {
+        return result;
+    }
+    auto pBackend = MapperBackend();
+    if (!pBackend) {
+        return MMSYSERR_NODRIVER;
+    }
+    result = pBackend->CheckFormat(*pwfx);
+    if (result != MMSYSERR_NOERROR || bQuery) {
+        return result;
+    }
+    const bool bThread = (fdwOpen & CALLBACK_TYPEMASK) == CALLBACK_THREAD;
+    auto pDevice =
+        std::make_shared<CWaveOutDevice>(pBackend, bThread ? static_cast<DWORD>(dwCallback) : 0);
+    result = pDevice->Open(*pwfx);
+    if (result != MMSYSERR_NOERROR) {
+        return result;
+    }
+    const HWAVEOUT hwo = AddDevice(pDevice);
+    pDevice->SetHandle(hwo);
+    pDevice->Post(MM_WOM_OPEN, 0);
+    *phwo = hwo;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) {
+    std::shared_ptr<CWaveOutDevice> pDevice;
+    const MMRESULT result = Resolve(hwo, pwh, cbwh, pDevice);
+    return result != MMSYSERR_NOERROR ? result : pDevice->Prepare(*pwh);
+}
+
+MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) {
+    std::shared_ptr<CWaveOutDevice> pDevice;
+    const MMRESULT result = Resolve(hwo, pwh, cbwh, pDevice);
+    return result != MMSYSERR_NOERROR ? result : pDevice->Unprepare(*pwh);
+}
+
+MMRESULT waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) {
+    std::shared_ptr<CWaveOutDevice> pDevice;
+    const MMRESULT result = Resolve(hwo, pwh, cbwh, pDevice);
+    return result != MMSYSERR_NOERROR ? result : pDevice->Write(*pwh);
+}
+
+MMRESULT waveOutClose(HWAVEOUT hwo) {
+    auto pDevice = FindDevice(hwo);
+    if (!pDevice) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    const MMRESULT result = pDevice->Close();
+    if (result != MMSYSERR_NOERROR) {
+        return result;
+    }
+    RemoveDevice(hwo);
+    pDevice->Post(MM_WOM_CLOSE, 0);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutGetErrorText(MMRESULT mmrError, LPWSTR pszText, UINT cchText) {
+    if (pszText == nullptr || cchText == 0) {
+        return MMSYSERR_INVALPARAM;
+    }
+    pszText[0] = u'\0';
+    auto it = std::find_if(std::begin(kErrorTexts), std::end(kErrorTexts),
+                           [&](const ErrorText& e) { return e.nCode == mmrError; });
+    if (it == std::end(kErrorTexts)) {
+        return MMSYSERR_BADERRNUM;
+    }
+    const std::u16string_view text(it->pszText);
+    const size_t nCopy = std::min<size_t>(text.size(), cchText - 1);
+    std::copy_n(text.data(), nCopy, pszText);
+    pszText[nCopy] = u'\0';
+    return MMSYSERR_NOERROR;
+}

@@ -31,11 +31,12 @@ void RunThread(std::shared_ptr<CThreadObject> pThread, DWORD dwId, LPTHREAD_STAR
     Kernel::SetCurrentThreadId(dwId);
     DWORD dwExitCode = pfnStart(pParameter);
     Kernel::DestroyThreadQueue(dwId);
-    {
-        std::lock_guard guard(Kernel::Lock());
-        pThread->m_dwExitCode = dwExitCode;
-        pThread->m_bEnded = true;
-    }
+    std::lock_guard guard(Kernel::Lock());
+    pThread->m_dwExitCode = dwExitCode;
+    pThread->m_bEnded = true;
+    // Announced with the lock still held: a waiter sees the thread ended
+    // only after this thread is done with the kernel's condition, so the
+    // waiter may return and let the process exit, destroying it.
     Kernel::SignalChanged();
 }
 

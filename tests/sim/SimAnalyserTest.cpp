@@ -95,11 +95,11 @@ TEST_F(SimAnalyser, BlocksArriveAtRealTimePaceBothChannelsFromTheSameInstants) {
     }
     const int64_t nElapsedNs = PlatformClock::NowNs() - nStartNs;
 
-    // The first read is the block being filled when it was asked for; then
+    // The first read brings no past: the block being filled when it was
+    // asked for (or a later one, if this thread was held up); then
     // consecutive blocks, each matched on both channels at one position.
     ASSERT_NE(blocks[0], -1);
     EXPECT_GE(blocks[0], nBlockAtStart);
-    EXPECT_LE(blocks[0], nBlockAtStart + 1);
     for (int i = 1; i < kReads; ++i) {
         EXPECT_EQ(blocks[static_cast<size_t>(i)], blocks[0] + i);
     }

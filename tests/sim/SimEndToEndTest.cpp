@@ -59,7 +59,10 @@ protected:
     void CaptureClick(int64_t* pDelay1, int64_t* pDelay2) {
         std::array<int16_t, kBlock> first{}, second{};
         m_device.ReadBlocks(first.data(), second.data(), 2 * kBlock);
-        const int64_t nClick = (CAcousticScene::SampleNow() / kBlock + 2) * kBlock + 1000;
+        const int64_t nLast = FindBlock(*m_pScene, first, second, CAcousticScene::SampleNow());
+        ASSERT_NE(nLast, -1) << "the block is not the scene's, or not aligned";
+        // Into a block not read yet: blocks are rendered when read.
+        const int64_t nClick = (nLast + 2) * kBlock + 1000;
         const std::vector<int16_t> click(64, 16000);
         m_pScene->Emit(nClick, click.data(), click.size(), 1);
 

@@ -10,7 +10,7 @@
 // a block can be located on the timeline by its samples alone.
 SceneParams IdentifiableScene();
 
-// The timeline block k, near nNearSample, whose rendering equals both
+// The timeline block k, up to two seconds before nNearSample, whose rendering equals both
 // channels exactly; -1 when none does.
 int64_t FindBlock(const CAcousticScene& scene, std::span<const int16_t> channel1,
                   std::span<const int16_t> channel2, int64_t nNearSample);

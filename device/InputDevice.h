@@ -22,8 +22,10 @@ public:
                                   uint8_t nChannel2Setting, int32_t nBlockSamples) = 0;
     virtual int32_t GetSampleRate() = 0;
     // Fills both buffers with the next block of each channel; nBytes is the
-    // size of each buffer.
-    virtual void ReadBlocks(int16_t* pFirst, int16_t* pSecond, int32_t nBytes) = 0;
+    // size of each buffer. True when a block was delivered; false leaves the
+    // buffers holding what they held, which is no new block, so that a caller
+    // never takes the previous block for the next one.
+    virtual bool ReadBlocks(int16_t* pFirst, int16_t* pSecond, int32_t nBytes) = 0;
     // An implementation without registers has none to write or read.
     virtual bool WriteRegister(int32_t nIndex, uint16_t nValue);
     virtual bool ReadRegister(int32_t nIndex, uint16_t* pValue);

@@ -138,25 +138,26 @@ int32_t CKtxInputDevice::GetSampleRate() {
     return kSampleRate;
 }
 
-void CKtxInputDevice::ReadBlocks(int16_t* pFirst, int16_t* pSecond, int32_t nBytes) {
+bool CKtxInputDevice::ReadBlocks(int16_t* pFirst, int16_t* pSecond, int32_t nBytes) {
     CCriticalSectionGuard guard(m_csLock);
     if (!IsOpen()) {
         ResetThresholdEvent();
-        return;
+        return false;
     }
     if (nBytes < 0) {
         // It would reach the driver as a size of nearly 4 GB.
-        return;
+        return false;
     }
     const size_t nSize = static_cast<size_t>(nBytes);
     const Ktx::BlockReadSlots slots =
         Ktx::ArrangeBlockRead(m_nInputMode, BufferOf(pFirst, nSize), BufferOf(pSecond, nSize));
     DWORD nReturned = 0;
-    // The capture loop takes whatever the buffers hold: it has nothing to
-    // do with a failure but read again.
-    DeviceIoControl(m_hDevice.load(), Ktx::kCodeReadBlock, slots.m_input.data(),
-                    static_cast<DWORD>(slots.m_input.size()), slots.m_output.data(),
-                    static_cast<DWORD>(slots.m_output.size()), &nReturned, nullptr);
+    // The returned byte count is not examined: a driver that succeeds has
+    // delivered a whole block. A failure (the driver went away under the
+    // read) tells the caller that the buffers hold no new block.
+    return DeviceIoControl(m_hDevice.load(), Ktx::kCodeReadBlock, slots.m_input.data(),
+                           static_cast<DWORD>(slots.m_input.size()), slots.m_output.data(),
+                           static_cast<DWORD>(slots.m_output.size()), &nReturned, nullptr) != FALSE;
 }
 
 bool CKtxInputDevice::WriteRegister(int32_t nIndex, uint16_t nValue) {

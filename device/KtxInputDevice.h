@@ -37,7 +37,7 @@ public:
     void SetCaptureFormat(bool bCaptureFlag, uint8_t nChannel1Setting, uint8_t nChannel2Setting,
                           int32_t nBlockSamples) override;
     int32_t GetSampleRate() override;
-    void ReadBlocks(int16_t* pFirst, int16_t* pSecond, int32_t nBytes) override;
+    bool ReadBlocks(int16_t* pFirst, int16_t* pSecond, int32_t nBytes) override;
     bool WriteRegister(int32_t nIndex, uint16_t nValue) override;
     bool ReadRegister(int32_t nIndex, uint16_t* pValue) override;
     uint16_t ReadStatusRegister() override;

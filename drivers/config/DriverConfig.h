@@ -5,7 +5,7 @@
 //   TARVO_INPUT   sim (default) | none
 //   TARVO_OUTPUT  sim (default) | null
 //   TARVO_SIM     comma-separated key=value: ref=<ms>ms, meas=<ms>ms,
-//                 level=<dB>dB, noise=<dB>dB or noise=off
+//                 level=<dB>dB, noise=<dB>dB or noise=off (the default)
 //
 // A malformed value is an error naming the variable and what it accepts; the
 // program does not start on a guess.

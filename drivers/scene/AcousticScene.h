@@ -17,8 +17,11 @@ struct SceneParams {
     double dRefDelayMs = 1.0;   // output to channel 2
     double dMeasDelayMs = 11.0; // output to channel 1
     double dLevelDb = -6.0;     // gain from output to both microphones
-    double dNoiseDb = -80.0;    // peak noise level in dB full scale; -inf: silent
-    bool bNoise = true;
+    double dNoiseDb = -80.0;    // peak noise level in dB full scale, when bNoise
+    // Off by default: the click's half-peak falls exactly on one of its
+    // steps, so any noise at all moves a channel's crossing by a sample or
+    // two, and the default scene must give its lag exactly.
+    bool bNoise = false;
 
     int RefDelaySamples() const;
     int MeasDelaySamples() const;

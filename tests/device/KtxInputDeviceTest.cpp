@@ -169,7 +169,7 @@ TEST_F(KtxInputDevice, CaptureThreadSetUpSendsTheseExactRequests) {
     OpenWithDriver();
     SetUpLikeTheCaptureThread(*m_pDevice);
     std::array<int16_t, 4410> first{}, second{};
-    m_pDevice->ReadBlocks(first.data(), second.data(), 8820);
+    EXPECT_TRUE(m_pDevice->ReadBlocks(first.data(), second.data(), 8820));
     const Lines expected = {
         // mode 4 with the option, gains still 0: no fine words
         "80002404 in[0F 04] out0", "80002404 in[8F 06] out0", "80002414 in[01 00] out0",
@@ -297,7 +297,7 @@ TEST_F(KtxInputDevice, RemovalClosesTheDriverAndSettingsWaitForTheNextArrival) {
     EXPECT_FALSE(m_pDevice->GetInfoBlock(block.data()));
     EXPECT_EQ(block, (std::array<BYTE, 52>{}));
     std::array<int16_t, 4> first = {7, 7, 7, 7}, second = first;
-    m_pDevice->ReadBlocks(first.data(), second.data(), 8);
+    EXPECT_FALSE(m_pDevice->ReadBlocks(first.data(), second.data(), 8));
     EXPECT_EQ(first, (std::array<int16_t, 4>{7, 7, 7, 7}));
     EXPECT_EQ(second, first);
     EXPECT_EQ(m_pDevice->GetSampleRate(), 44100);
@@ -407,10 +407,12 @@ TEST_F(KtxInputDevice, RemovalEndsAReadBlockedInTheDriver) {
     OpenWithDriver();
     m_pDriver->SetBlockReads(true);
     std::array<int16_t, 4> first = {7, 7, 7, 7}, second = first;
-    std::thread reader([&] { m_pDevice->ReadBlocks(first.data(), second.data(), 8); });
+    bool bDelivered = true;
+    std::thread reader([&] { bDelivered = m_pDevice->ReadBlocks(first.data(), second.data(), 8); });
     ASSERT_TRUE(m_pDriver->WaitForBlockedRead());
     ASSERT_TRUE(DeactivateStreamDevice(u"KTX1:"));
     reader.join();
+    EXPECT_FALSE(bDelivered);
     EXPECT_TRUE(Eventually([&] { return !m_pDevice->IsOpen(); }));
     EXPECT_EQ(first, (std::array<int16_t, 4>{7, 7, 7, 7}));
     EXPECT_EQ(second, first);

@@ -1,0 +1,116 @@
+#include "engine/TarvoApp.h"
+
+#include "platform/afx/CWinThread.h"
+#include "platform/kernel/Kernel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kExitPolls = 25;
+constexpr DWORD kExitPollMs = 100;
+constexpr int kBytesPerFrame = 4; // two 16-bit samples, left and right
+
+} // namespace
+
+CTarvoApp::CTarvoApp() : CWinApp(nullptr), m_bStopCapture(0), m_bMeasuring(false), m_clickPos(0) {
+    m_waveOut.m_pfnFill = &CTarvoApp::FillOutputBuffer;
+    m_waveOut.m_pFillContext = this;
+    m_signal.GenerateClick(true, m_click, kClickSamples);
+}
+
+CTarvoApp::~CTarvoApp() {
+    // The capture thread reads the device and the histories until it has
+    // acknowledged a stop; it must be gone before they are. The program's
+    // own shutdown never gets here with the thread still inside a read: it
+    // ends the process instead (see app/main.cpp).
+    if (m_pCaptureThread != nullptr) {
+        m_bStopCapture = 1;
+        WaitForSingleObject(m_pCaptureThread->m_hThread, INFINITE);
+        delete m_pCaptureThread;
+    }
+}
+
+BOOL CTarvoApp::InitInstance() {
+    StartCaptureThread();
+    return TRUE;
+}
+
+int CTarvoApp::ExitInstance() {
+    m_waveOut.stop();
+    m_bStopCapture = 1;
+    // Sleep first: the thread acknowledges only at the bottom of its loop.
+    for (int i = 0; i < kExitPolls; ++i) {
+        Sleep(kExitPollMs);
+        if (m_bStopCapture == 0) {
+            break;
+        }
+    }
+    return CWinApp::ExitInstance();
+}
+
+bool CTarvoApp::StartCaptureThread() {
+    if (m_pCaptureThread != nullptr) {
+        return false;
+    }
+    m_pCaptureThread =
+        AfxBeginThreadOwned(&CTarvoApp::CaptureThreadProc, this, THREAD_PRIORITY_NORMAL);
+    return m_pCaptureThread != nullptr;
+}
+
+bool CTarvoApp::CaptureThreadEnded() const {
+    return m_pCaptureThread == nullptr ||
+           WaitForSingleObject(m_pCaptureThread->m_hThread, 0) == WAIT_OBJECT_0;
+}
+
+int CTarvoApp::FinishProcess(int nExitCode) const {
+    if (!CaptureThreadEnded()) {
+        std::fflush(nullptr);
+        std::_Exit(nExitCode);
+    }
+    return nExitCode;
+}
+
+void CTarvoApp::FillOutputBuffer(OutputBuffer* pBuffer, void* pContext) {
+    auto* pApp = static_cast<CTarvoApp*>(pContext);
+    if (pBuffer == nullptr || pBuffer->m_pData == nullptr) {
+        return;
+    }
+    // Every buffer the output hands out is 2000 frames; a shorter one is
+    // filled only as far as it goes rather than overrun.
+    const int nFrames = std::max(0, pBuffer->m_nSize) / kBytesPerFrame;
+    auto* pFrames = reinterpret_cast<int16_t*>(pBuffer->m_pData);
+    if (!pApp->m_bMeasuring) {
+        std::memset(pFrames, 0, static_cast<size_t>(nFrames) * kBytesPerFrame);
+        return;
+    }
+    int32_t nPos = pApp->m_clickPos.load(std::memory_order_relaxed);
+    for (int i = 0; i < nFrames; ++i) {
+        int16_t value = 0;
+        if (nPos < kClickSamples) {
+            value = pApp->m_click[nPos++];
+        }
+        pFrames[2 * i] = value;
+        pFrames[2 * i + 1] = value;
+    }
+    pApp->m_clickPos.store(nPos, std::memory_order_relaxed);
+}
+
+ImpulseResult CTarvoApp::MeasureLag() {
+    m_clickPos = 0;
+    m_bMeasuring = true;
+    m_waveOut.start(nullptr); // reports its own failure; the window still runs
+    Sleep(kCaptureWindowMs);
+    m_bMeasuring = false;
+    m_waveOut.stop();
+    ImpulseResult result;
+    {
+        std::lock_guard guard(m_lock);
+        result = AnalyseImpulse(m_history1, m_history2);
+    }
+    m_lagSeconds = result.found ? result.lagSeconds : 0.0;
+    return result;
+}

@@ -1,0 +1,76 @@
+// The application object: the whole state of the measurement engine. It
+// owns the analyser input, the audio output, the click, both capture
+// buffers and the one-second histories, and the last result.
+#pragma once
+
+#include "audio/WaveOutThread.h"
+#include "device/KtxInputDevice.h"
+#include "engine/analysis/Analysis.h"
+#include "engine/analysis/EngineConstants.h"
+#include "platform/afx/CCriticalSection.h"
+#include "platform/afx/CWinApp.h"
+#include "signal/SignalState.h"
+
+#include <atomic>
+#include <cstdint>
+
+class CWinThread;
+
+class CTarvoApp : public CWinApp {
+public:
+    CTarvoApp();
+    ~CTarvoApp() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    // The capture thread's procedure; pParam is the application object.
+    static UINT CaptureThreadProc(LPVOID pParam);
+    void RunCapture();
+
+    // The output's fill callback; pContext is the application object.
+    static void FillOutputBuffer(OutputBuffer* pBuffer, void* pContext);
+
+    // One measurement, from the click to the stored result: opens the
+    // capture window, plays the click, closes the window and analyses the
+    // histories. Runs on the UI thread and blocks it for the window.
+    ImpulseResult MeasureLag();
+
+    // Whether the capture thread has ended (or was never started), so that
+    // everything it uses may be destroyed.
+    bool CaptureThreadEnded() const;
+
+    // Starts the capture thread; false when it could not be started.
+    bool StartCaptureThread();
+
+    // The last step of the program: returns nExitCode when the capture
+    // thread has ended, so that static destruction may run; otherwise ends
+    // the process at once with that code, since the thread may still be
+    // inside a device read that uses this object.
+    int FinishProcess(int nExitCode) const;
+
+    // Members in construction order. The arrays start at zero, as the static
+    // instance's storage does; tests build instances of their own.
+    CKtxInputDevice m_inputDevice;
+    int16_t m_captureBlock1[kBlockSamples]{};
+    int16_t m_captureBlock2[kBlockSamples]{};
+    int16_t m_history1[kHistorySamples]{};
+    int16_t m_history2[kHistorySamples]{};
+    std::atomic<int32_t> m_bStopCapture;
+    CCriticalSection m_lock;
+    std::atomic<bool> m_bMeasuring;
+    CWaveOutThread m_waveOut;
+    SignalState m_signal;
+    double m_lagSeconds = 0.0;
+    std::atomic<int32_t> m_clickPos;
+    int16_t m_click[kClickSamples]{};
+
+private:
+    void SetUpCapture();
+    void CaptureLoop();
+    void AppendBlocks();
+
+    // Kept so that the thread can be waited for before the objects it uses
+    // are destroyed.
+    CWinThread* m_pCaptureThread = nullptr;
+};

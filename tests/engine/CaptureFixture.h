@@ -1,0 +1,60 @@
+// An application object whose capture thread runs against a scripted
+// "KTX1:", set up and waiting for its first block.
+#pragma once
+
+#include "ScriptedDriver.h"
+#include "engine/TarvoApp.h"
+#include "platform/devio/DevIo.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+inline Block Filled(int16_t value) {
+    Block b;
+    b.fill(value);
+    return b;
+}
+
+class CaptureFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ActivateStreamDevice(u"KTX1:", m_pDriver, DEVCLASS_STREAM_DRIVER));
+        m_pApp = std::make_unique<CTarvoApp>();
+        ASSERT_TRUE(m_pApp->StartCaptureThread());
+        ASSERT_TRUE(m_pDriver->WaitForReads(0)); // set up, first read waiting
+    }
+
+    void TearDown() override {
+        // Let every read return so that the thread sees the stop request.
+        m_pDriver->SetMode(CScriptedDriver::Mode::Fail);
+        m_pApp->m_bMeasuring = false;
+        m_pApp.reset();
+        DeactivateStreamDevice(u"KTX1:");
+    }
+
+    // Feeds blocks while measuring and returns once all are in the histories.
+    void Measure(const std::vector<std::pair<Block, Block>>& blocks) {
+        m_pApp->m_bMeasuring = true;
+        Feed(blocks);
+        m_pApp->m_bMeasuring = false;
+    }
+
+    void Feed(const std::vector<std::pair<Block, Block>>& blocks) {
+        const int nBefore = m_pDriver->ReadsReturned();
+        for (const auto& [b1, b2] : blocks) {
+            m_pDriver->Push(b1, b2);
+        }
+        ASSERT_TRUE(m_pDriver->WaitForReads(nBefore + static_cast<int>(blocks.size())));
+    }
+
+    std::vector<int16_t> History(int nChannel) {
+        std::lock_guard guard(m_pApp->m_lock);
+        const int16_t* p = nChannel == 1 ? m_pApp->m_history1 : m_pApp->m_history2;
+        return std::vector<int16_t>(p, p + kHistorySamples);
+    }
+
+    std::shared_ptr<CScriptedDriver> m_pDriver = std::make_shared<CScriptedDriver>();
+    std::unique_ptr<CTarvoApp> m_pApp;
+};

@@ -1,0 +1,58 @@
+// Tarvo's entry point. What stands behind the analyser and the audio output
+// comes from the environment (see drivers/config/DriverConfig.h); the
+// program itself takes no options.
+//
+// Until the measurement screen exists, the program makes one measurement,
+// prints the status and the three result lines, and ends.
+#include "drivers/config/DriverConfig.h"
+#include "drivers/install/InstallDrivers.h"
+#include "engine/TarvoApp.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+CTarvoApp theApp;
+
+constexpr int kDeviceWaitPolls = 30;
+constexpr DWORD kPollMs = 100;
+// Lets the capture thread send its settings once the device is open.
+constexpr DWORD kSettleMs = 300;
+
+constexpr double kFeetPerSecond = 1131.7;
+constexpr double kMetersPerSecond = 344.96;
+
+void WaitForInput() {
+    for (int i = 0; i < kDeviceWaitPolls && !theApp.m_inputDevice.IsOpen(); ++i) {
+        Sleep(kPollMs);
+    }
+    Sleep(kSettleMs);
+}
+
+void PrintResult(const ImpulseResult& result) {
+    const double v = theApp.m_lagSeconds;
+    std::printf("%s\n", result.found ? "Done" : "Error - Increase Volume");
+    std::printf("Milliseconds: %.1lf\n", v * 1000.0);
+    std::printf("Feet: %.2lf\n", v * kFeetPerSecond);
+    std::printf("Meters: %.2lf\n", v * kMetersPerSecond);
+}
+
+} // namespace
+
+int main() {
+    DriverConfig config;
+    std::string error;
+    if (!ReadDriverConfig(config, error) || !InstallDrivers(config, error)) {
+        std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+        return 2;
+    }
+    if (!theApp.InitInstance()) {
+        return theApp.FinishProcess(theApp.ExitInstance());
+    }
+    WaitForInput();
+    std::printf("Measuring\n");
+    std::fflush(stdout);
+    PrintResult(theApp.MeasureLag());
+    return theApp.FinishProcess(theApp.ExitInstance());
+}

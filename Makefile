@@ -21,7 +21,7 @@ test: build
 
 run: build
 	@if [ -x $(BUILD)/app/tarvo ]; then $(BUILD)/app/tarvo; \
-	else echo "make run: the program is not built yet; the engine and its tests are (make test)"; fi
+	else echo "make run: the program was not built"; exit 1; fi
 
 bench: build
 	cmake --build $(BUILD) --target run-bench

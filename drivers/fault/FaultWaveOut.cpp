@@ -35,7 +35,7 @@ struct CFaultWaveOutBackend::State {
     WAVEFORMATEX lastFormat{};
     bool bHold = false;
     std::deque<Held> held;
-    std::condition_variable heldChanged;
+    std::condition_variable changed; // a record or a held report added
     // Taken around every report, so reports reach the device one at a time
     // and in order, whether held or not.
     std::mutex deliver;
@@ -59,7 +59,9 @@ MMRESULT CFaultWaveOutBackend::State::Check(WaveOutOp op) {
 
 void CFaultWaveOutBackend::State::Record(WaveOutOp op, MMRESULT result, const WAVEHDR* pHeader) {
     std::lock_guard guard(mutex);
-    records.push_back({op, result, pHeader, pHeader != nullptr ? pHeader->dwBufferLength : 0});
+    records.push_back(
+        {op, result, HeaderTag(pHeader), pHeader != nullptr ? pHeader->dwBufferLength : 0});
+    changed.notify_all();
 }
 
 void CFaultWaveOutBackend::State::Report(CWaveOutSink& sink, WAVEHDR* pHeader,
@@ -69,7 +71,7 @@ void CFaultWaveOutBackend::State::Report(CWaveOutSink& sink, WAVEHDR* pHeader,
         std::lock_guard guard(mutex);
         if (bHold) {
             held.push_back({&sink, pHeader, pStream});
-            heldChanged.notify_all();
+            changed.notify_all();
             return;
         }
     }
@@ -221,8 +223,17 @@ int CFaultWaveOutBackend::HeldCount() const {
 bool CFaultWaveOutBackend::WaitUntilHeld(int nCount, DWORD dwTimeoutMs) const {
     std::unique_lock lock(m_pState->mutex);
     const int64_t nDeadline = PlatformClock::NowNs() + PlatformClock::MsToNs(dwTimeoutMs);
-    return PlatformClock::WaitUntil(m_pState->heldChanged, lock, nDeadline, [&] {
+    return PlatformClock::WaitUntil(m_pState->changed, lock, nDeadline, [&] {
         return static_cast<int>(m_pState->held.size()) >= nCount;
+    });
+}
+
+bool CFaultWaveOutBackend::WaitUntilCount(WaveOutOp op, int nCount, DWORD dwTimeoutMs) const {
+    std::unique_lock lock(m_pState->mutex);
+    const int64_t nDeadline = PlatformClock::NowNs() + PlatformClock::MsToNs(dwTimeoutMs);
+    return PlatformClock::WaitUntil(m_pState->changed, lock, nDeadline, [&] {
+        return std::count_if(m_pState->records.begin(), m_pState->records.end(),
+                             [&](const WaveOutRecord& r) { return r.op == op; }) >= nCount;
     });
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/waveout/WaveOutBackend.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -18,10 +19,16 @@ enum class WaveOutOp { Open, Prepare, Write, Unprepare, Close, Played };
 
 struct WaveOutRecord {
     WaveOutOp op;
-    MMRESULT result;        // what the call returned; MMSYSERR_NOERROR for Played
-    const WAVEHDR* pHeader; // null for Open and Close
-    DWORD dwBufferLength;   // the header's length at the time; 0 without a header
+    MMRESULT result;      // what the call returned; MMSYSERR_NOERROR for Played
+    uintptr_t nHeaderTag; // which header (HeaderTag); 0 for Open and Close
+    DWORD dwBufferLength; // the header's length at the time; 0 without a header
 };
+
+// A record names its header by a tag, not a pointer, so that a header the
+// owner forgot to free still shows up as a leak under the leak checker.
+inline uintptr_t HeaderTag(const WAVEHDR* pHeader) {
+    return pHeader != nullptr ? ~reinterpret_cast<uintptr_t>(pHeader) : 0;
+}
 
 class CFaultWaveOutBackend final : public CWaveOutBackend {
 public:
@@ -49,6 +56,8 @@ public:
 
     std::vector<WaveOutRecord> Records() const;
     int Count(WaveOutOp op) const;
+    // Waits (in platform time) until op has been recorded nCount times.
+    bool WaitUntilCount(WaveOutOp op, int nCount, DWORD dwTimeoutMs) const;
     WAVEFORMATEX LastOpenFormat() const;
 
     struct State; // shared with the streams it opens

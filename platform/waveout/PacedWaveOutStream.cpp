@@ -82,6 +82,7 @@ void CPacedWaveOutStream::Push(const Pending& pending) {
 
 CPacedWaveOutStream::Pending CPacedWaveOutStream::Pop() {
     Pending pending = m_ring[m_nHead];
+    m_ring[m_nHead] = {}; // holds no stale pointer to a buffer it no longer has
     m_nHead = (m_nHead + 1) % m_ring.size();
     --m_nCount;
     return pending;

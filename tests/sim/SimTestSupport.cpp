@@ -5,6 +5,7 @@
 
 SceneParams IdentifiableScene() {
     SceneParams params;
+    params.bNoise = true;
     params.dNoiseDb = -50.0;
     return params;
 }

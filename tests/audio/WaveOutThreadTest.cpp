@@ -5,6 +5,7 @@
 
 #include "drivers/fault/FaultWaveOut.h"
 #include "platform/clock/Clock.h"
+#include "platform/kernel/KernelTesting.h"
 #include "platform/waveout/WaveOutBackend.h"
 #include "tests/audio/WaveOutTestSupport.h"
 
@@ -330,6 +331,22 @@ TEST_F(WaveOutThread, DestroyedWhileStreamingItDrainsClosesAndEndsItsThread) {
     EXPECT_EQ(m_pFault->Count(WaveOutOp::Close), 1);
     EXPECT_EQ(m_pFault->Count(WaveOutOp::Unprepare), m_pFault->Count(WaveOutOp::Write));
     EXPECT_TRUE(Boxes().empty());
+}
+
+TEST(WaveOutThreadWithoutThread, RefusesToStartWhenItsThreadCouldNotBeCreated) {
+    RegisterFaultWaveOut();
+    ASSERT_TRUE(SelectWaveOutBackend(kFaultWaveOutName));
+    KernelTesting::FailThreadCreation(true);
+    CWaveOutThread thread;
+    KernelTesting::FailThreadCreation(false);
+    EXPECT_EQ(thread.m_hThread, nullptr);
+    CFillRecorder fills;
+    thread.m_pfnFill = &CFillRecorder::Fill;
+    thread.m_pFillContext = &fills;
+    // Nobody would take the device's buffers back: nothing is opened.
+    EXPECT_FALSE(thread.start(nullptr));
+    EXPECT_EQ(OpenWaveOutDeviceCount(), 0);
+    EXPECT_TRUE(fills.Calls().empty());
 }
 
 } // namespace

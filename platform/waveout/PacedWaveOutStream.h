@@ -68,7 +68,9 @@ private:
     std::vector<Pending> m_ring;
     size_t m_nHead = 0;
     size_t m_nCount = 0;
-    int64_t m_nNextFrame = 0; // where a buffer written now would continue
+    // Where a buffer written now would continue. It starts in the past, so
+    // that the first buffer gets the start-up lead even at platform time 0.
+    int64_t m_nNextFrame = INT64_MIN;
     bool m_bEnding = false;
     std::thread m_thread; // last: started once everything above exists
 };

@@ -45,19 +45,11 @@ CAcousticScene::CAcousticScene(const SceneParams& params)
       m_ring(kWindowSamples, 0) {}
 
 int64_t CAcousticScene::SampleNow() {
-    // Whole seconds and the remainder apart, so that the product with the
-    // rate cannot overflow however long the program runs.
-    constexpr int64_t kNsPerSecond = 1000000000;
-    const int64_t ns = PlatformClock::NowNs();
-    return ns / kNsPerSecond * kSampleRate + ns % kNsPerSecond * kSampleRate / kNsPerSecond;
+    return PlatformClock::NsToFrames(PlatformClock::NowNs(), kSampleRate);
 }
 
 int64_t CAcousticScene::SampleToNs(int64_t nSample) {
-    // The first nanosecond at which SampleNow() reaches nSample.
-    constexpr int64_t kNsPerSecond = 1000000000;
-    const int64_t rem = nSample % kSampleRate;
-    return nSample / kSampleRate * kNsPerSecond +
-           (rem * kNsPerSecond + kSampleRate - 1) / kSampleRate;
+    return PlatformClock::FramesToNs(nSample, kSampleRate);
 }
 
 void CAcousticScene::AdvanceTo(int64_t nEnd) {

@@ -4,12 +4,6 @@
 
 #include <system_error>
 
-namespace {
-
-constexpr int64_t kNsPerSecond = 1000000000;
-
-} // namespace
-
 CPacedWaveOutStream::CPacedWaveOutStream(const WAVEFORMATEX& format, CWaveOutSink& sink)
     : m_format(format), m_sink(sink) {}
 
@@ -34,16 +28,11 @@ MMRESULT CPacedWaveOutStream::Start() {
 }
 
 int64_t CPacedWaveOutStream::FrameNow(int64_t nRate) {
-    // Whole seconds and the remainder apart, so that the product with the
-    // rate cannot overflow however long the program runs.
-    const int64_t ns = PlatformClock::NowNs();
-    return ns / kNsPerSecond * nRate + ns % kNsPerSecond * nRate / kNsPerSecond;
+    return PlatformClock::NsToFrames(PlatformClock::NowNs(), nRate);
 }
 
 int64_t CPacedWaveOutStream::FrameToNs(int64_t nFrame, int64_t nRate) {
-    // The first nanosecond at which FrameNow reaches nFrame.
-    const int64_t rem = nFrame % nRate;
-    return nFrame / nRate * kNsPerSecond + (rem * kNsPerSecond + nRate - 1) / nRate;
+    return PlatformClock::FramesToNs(nFrame, nRate);
 }
 
 MMRESULT CPacedWaveOutStream::Write(WAVEHDR& header) {
@@ -55,7 +44,8 @@ MMRESULT CPacedWaveOutStream::Write(WAVEHDR& header) {
         int64_t nStart = m_nNextFrame;
         if (nStart < nNow) {
             // Ran dry: the device starts again once it has the buffer.
-            nStart = nNow + PlatformClock::MsToNs(kStartLeadMs) * nRate / kNsPerSecond;
+            nStart =
+                nNow + PlatformClock::MsToNs(kStartLeadMs) * nRate / PlatformClock::kNsPerSecond;
         }
         m_nNextFrame = nStart + nFrames;
         // Heard before it is queued, so the pacing thread cannot report it

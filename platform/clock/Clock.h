@@ -36,6 +36,22 @@ inline int64_t MsToNs(int64_t nMs) {
     return nMs * 1000000;
 }
 
+inline constexpr int64_t kNsPerSecond = 1000000000;
+
+// The frame that a stream of nRate frames per second, started at platform
+// time 0, has reached at platform time nNs. Whole seconds and the remainder
+// apart, so that the product with the rate cannot overflow however long the
+// program runs.
+constexpr int64_t NsToFrames(int64_t nNs, int64_t nRate) {
+    return nNs / kNsPerSecond * nRate + nNs % kNsPerSecond * nRate / kNsPerSecond;
+}
+
+// The first platform nanosecond at which NsToFrames reaches nFrame.
+constexpr int64_t FramesToNs(int64_t nFrame, int64_t nRate) {
+    const int64_t nRem = nFrame % nRate;
+    return nFrame / nRate * kNsPerSecond + (nRem * kNsPerSecond + nRate - 1) / nRate;
+}
+
 // Waits on cv until pred() holds or the platform deadline passes; returns
 // pred()'s final value, as std::condition_variable::wait_until does.
 template <class Pred>

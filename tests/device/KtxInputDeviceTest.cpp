@@ -6,6 +6,7 @@
 #include "platform/devio/DevIo.h"
 #include "platform/devio/DevIoTesting.h"
 #include "platform/kernel/KernelTesting.h"
+#include "tests/support/Eventually.h"
 
 #include <algorithm>
 #include <array>
@@ -86,17 +87,6 @@ void SetUpLikeTheCaptureThread(CInputDevice& device) {
 
 const Lines kCaptureSetUpPath = {Write(1, 0x043F), Write(1, 0x06BF), Write(7, 1), Write(1, 0x01C7),
                                  Write(1, 0x03C7)};
-
-template <class Pred> bool Eventually(Pred pred) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 std::vector<BYTE> DetailRecord(const GUID& deviceClass, bool bAttached, int32_t cbName,
                                std::u16string_view name, size_t nSize) {

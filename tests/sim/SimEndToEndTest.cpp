@@ -3,6 +3,7 @@
 #include "device/protocol/Protocol.h"
 #include "drivers/sim/SimAnalyser.h"
 #include "platform/clock/Clock.h"
+#include "tests/support/Eventually.h"
 
 #include <array>
 #include <chrono>
@@ -13,17 +14,6 @@
 namespace {
 
 constexpr int32_t kBlock = 4410;
-
-template <class Pred> bool Eventually(Pred pred) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 int64_t FirstAbove(const std::vector<int16_t>& samples, int16_t nThreshold) {
     for (size_t i = 0; i < samples.size(); ++i) {

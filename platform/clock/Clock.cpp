@@ -15,8 +15,8 @@ struct Timebase {
 };
 
 Timebase& Base() {
-    static Timebase base;
-    return base;
+    static Timebase* const pBase = new Timebase; // see Kernel::Lock
+    return *pBase;
 }
 
 int64_t NowLocked(const Timebase& b, RealTime real) {

@@ -61,8 +61,8 @@ struct Manager {
 };
 
 Manager& TheManager() {
-    static Manager manager;
-    return manager;
+    static Manager* const pManager = new Manager; // see Kernel::Lock
+    return *pManager;
 }
 
 char16_t FoldCase(char16_t c) {

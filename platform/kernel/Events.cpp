@@ -31,8 +31,8 @@ struct NameTable {
 };
 
 NameTable& Names() {
-    static NameTable table;
-    return table;
+    static NameTable* const pTable = new NameTable; // see Kernel::Lock
+    return *pTable;
 }
 
 BOOL SetState(HANDLE hEvent, bool bSignaled) {

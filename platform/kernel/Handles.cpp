@@ -15,20 +15,23 @@ struct HandleTable {
 };
 
 HandleTable& Table() {
-    static HandleTable table;
-    return table;
+    static HandleTable* const pTable = new HandleTable; // see Lock
+    return *pTable;
 }
 
 } // namespace
 
+// The kernel's shared state lives for the whole process and is never
+// destroyed: a detached thread may still be finishing (announcing its end,
+// dropping its queue) while the process exits and runs static destructors.
 std::mutex& Lock() {
-    static std::mutex mutex;
-    return mutex;
+    static std::mutex* const pMutex = new std::mutex;
+    return *pMutex;
 }
 
 std::condition_variable& Condition() {
-    static std::condition_variable condition;
-    return condition;
+    static std::condition_variable* const pCondition = new std::condition_variable;
+    return *pCondition;
 }
 
 void SignalChanged() {

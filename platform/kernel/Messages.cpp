@@ -50,8 +50,9 @@ private:
 // Queues by thread id, guarded by the kernel lock so that GetMessageW can
 // sleep on the kernel condition like every other wait.
 std::unordered_map<DWORD, std::shared_ptr<CMessageRing>>& Queues() {
-    static std::unordered_map<DWORD, std::shared_ptr<CMessageRing>> queues;
-    return queues;
+    using QueueMap = std::unordered_map<DWORD, std::shared_ptr<CMessageRing>>;
+    static QueueMap* const pQueues = new QueueMap; // see Kernel::Lock
+    return *pQueues;
 }
 
 std::shared_ptr<CMessageRing> QueueOfCurrentThreadLocked() {

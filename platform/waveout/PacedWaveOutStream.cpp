@@ -27,20 +27,13 @@ MMRESULT CPacedWaveOutStream::Start() {
     return MMSYSERR_NOERROR;
 }
 
-int64_t CPacedWaveOutStream::FrameNow(int64_t nRate) {
-    return PlatformClock::NsToFrames(PlatformClock::NowNs(), nRate);
-}
-
-int64_t CPacedWaveOutStream::FrameToNs(int64_t nFrame, int64_t nRate) {
-    return PlatformClock::FramesToNs(nFrame, nRate);
-}
-
 MMRESULT CPacedWaveOutStream::Write(WAVEHDR& header) {
     const int64_t nRate = m_format.nSamplesPerSec;
     const int64_t nFrames = header.dwBufferLength / m_format.nBlockAlign;
     {
         std::lock_guard guard(m_mutex);
-        const int64_t nNow = FrameNow(nRate);
+        // Frames on the platform clock's timeline: at 44100 the acoustic scene's.
+        const int64_t nNow = PlatformClock::NsToFrames(PlatformClock::NowNs(), nRate);
         int64_t nStart = m_nNextFrame;
         if (nStart < nNow) {
             // Ran dry: the device starts again once it has the buffer.
@@ -51,7 +44,7 @@ MMRESULT CPacedWaveOutStream::Write(WAVEHDR& header) {
         // Heard before it is queued, so the pacing thread cannot report it
         // (and the owner free it) while OnScheduled still reads it.
         OnScheduled(header, nStart);
-        Push({&header, FrameToNs(m_nNextFrame, nRate)});
+        Push({&header, PlatformClock::FramesToNs(m_nNextFrame, nRate)});
     }
     m_wake.notify_all();
     return MMSYSERR_NOERROR;

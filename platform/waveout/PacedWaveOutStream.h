@@ -32,12 +32,6 @@ public:
 
     MMRESULT Write(WAVEHDR& header) override;
 
-    // The frame that the platform clock has reached at nRate frames per
-    // second, and the platform time at which frame nFrame is reached. At
-    // 44100 this is the acoustic scene's timeline.
-    static int64_t FrameNow(int64_t nRate);
-    static int64_t FrameToNs(int64_t nFrame, int64_t nRate);
-
 protected:
     const WAVEFORMATEX& Format() const { return m_format; }
 

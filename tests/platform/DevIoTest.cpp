@@ -102,28 +102,29 @@ TEST_F(DevIo, AbsentDeviceFailsToOpen) {
     EXPECT_EQ(Open(u"TST2:"), INVALID_HANDLE_VALUE);
 }
 
-TEST_F(DevIo, ClosingTheHandleWakesABlockedCall) {
-    ASSERT_TRUE(ActivateStreamDevice(u"TST1:", m_pDriver, DEVCLASS_STREAM_DRIVER));
-    HANDLE h = Open(u"TST1:");
+// Blocks a call in the driver on a new handle to TST1:, runs wake, and
+// returns what the blocked call returned.
+template <class Wake> BOOL BlockedCallAfter(CFakeDriver& driver, HANDLE h, Wake wake) {
     BOOL bResult = TRUE;
     std::thread reader(
         [&] { bResult = DeviceIoControl(h, kBlock, nullptr, 0, nullptr, 0, nullptr, nullptr); });
-    m_pDriver->m_pLast.load()->WaitUntilBlocked();
-    CloseHandle(h);
+    driver.m_pLast.load()->WaitUntilBlocked();
+    wake();
     reader.join();
-    EXPECT_FALSE(bResult);
+    return bResult;
+}
+
+TEST_F(DevIo, ClosingTheHandleWakesABlockedCall) {
+    ASSERT_TRUE(ActivateStreamDevice(u"TST1:", m_pDriver, DEVCLASS_STREAM_DRIVER));
+    HANDLE h = Open(u"TST1:");
+    EXPECT_FALSE(BlockedCallAfter(*m_pDriver, h, [&] { CloseHandle(h); }));
 }
 
 TEST_F(DevIo, RemovalWakesABlockedCallAndLaterCallsFail) {
     ASSERT_TRUE(ActivateStreamDevice(u"TST1:", m_pDriver, DEVCLASS_STREAM_DRIVER));
     HANDLE h = Open(u"TST1:");
-    BOOL bResult = TRUE;
-    std::thread reader(
-        [&] { bResult = DeviceIoControl(h, kBlock, nullptr, 0, nullptr, 0, nullptr, nullptr); });
-    m_pDriver->m_pLast.load()->WaitUntilBlocked();
-    EXPECT_TRUE(DeactivateStreamDevice(u"TST1:"));
-    reader.join();
-    EXPECT_FALSE(bResult);
+    EXPECT_FALSE(
+        BlockedCallAfter(*m_pDriver, h, [&] { EXPECT_TRUE(DeactivateStreamDevice(u"TST1:")); }));
     BYTE b = 0;
     DWORD n = 0;
     EXPECT_FALSE(DeviceIoControl(h, kEcho, &b, 1, &b, 1, &n, nullptr));

@@ -14,6 +14,13 @@ packages=(
   libbenchmark-dev
   ccache
   clang-format
+  libsdl2-dev
+  xvfb
+  xauth
+  openbox
+  xdotool
+  imagemagick
+  desktop-file-utils
 )
 
 missing=()

@@ -110,18 +110,36 @@ void CTarvoApp::FillOutputBuffer(OutputBuffer* pBuffer, void* pContext) {
     pApp->m_clickPos.store(nPos, std::memory_order_relaxed);
 }
 
-ImpulseResult CTarvoApp::MeasureLag() {
+ImpulseResult CTarvoApp::MeasureLag(void (*pfnShowMeasuring)(void*), void* pContext) {
     m_clickPos = 0;
+    if (pfnShowMeasuring != nullptr) {
+        pfnShowMeasuring(pContext); // the UI thread is about to block: no tick could show it
+    }
+    OpenCaptureWindow();
+    Sleep(kCaptureWindowMs);
+    CloseCaptureWindow();
+    const ImpulseResult result = AnalyseHistories();
+    StoreResult(result);
+    return result;
+}
+
+void CTarvoApp::OpenCaptureWindow() {
     m_bMeasuring = true;
     m_waveOut.start(nullptr); // reports its own failure; the window still runs
-    Sleep(kCaptureWindowMs);
+}
+
+void CTarvoApp::CloseCaptureWindow() {
     m_bMeasuring = false;
     m_waveOut.stop();
-    ImpulseResult result;
-    {
-        std::lock_guard guard(m_lock);
-        result = AnalyseImpulse(m_history1, m_history2);
-    }
+}
+
+ImpulseResult CTarvoApp::AnalyseHistories() {
+    // The capture thread may be finishing the block it was appending when
+    // the window closed; the lock waits for it to be complete.
+    std::lock_guard guard(m_lock);
+    return AnalyseImpulse(m_history1, m_history2);
+}
+
+void CTarvoApp::StoreResult(const ImpulseResult& result) {
     m_lagSeconds = result.found ? result.lagSeconds : 0.0;
-    return result;
 }

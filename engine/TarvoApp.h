@@ -31,10 +31,18 @@ public:
     // The output's fill callback; pContext is the application object.
     static void FillOutputBuffer(OutputBuffer* pBuffer, void* pContext);
 
-    // One measurement, from the click to the stored result: opens the
-    // capture window, plays the click, closes the window and analyses the
-    // histories. Runs on the UI thread and blocks it for the window.
-    ImpulseResult MeasureLag();
+    // One measurement, from the click to the stored result, in the order
+    // the button's OnStartStop runs it: resets the click, lets the screen
+    // show "Measuring" (pShowMeasuring, may be null), opens the capture
+    // window, plays the click, closes the window, analyses the histories
+    // and stores the lag. Runs on the UI thread and blocks it for the window.
+    ImpulseResult MeasureLag(void (*pfnShowMeasuring)(void*) = nullptr, void* pContext = nullptr);
+
+    // The engine's steps of a measurement, each for one stage of it.
+    void OpenCaptureWindow();
+    void CloseCaptureWindow();
+    ImpulseResult AnalyseHistories();
+    void StoreResult(const ImpulseResult& result);
 
     // Whether the capture thread has ended (or was never started) within
     // dwWaitMs, so that everything it uses may be destroyed.

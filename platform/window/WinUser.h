@@ -22,9 +22,9 @@
 #pragma once
 
 #include "platform/kernel/WinTypes.h"
-#include "platform/window/WindowRect.h"
+#include "platform/gdi/Gdi.h"           // RECT
+#include "platform/resource/Resource.h" // ACCEL and its flags, HINSTANCE
 
-using HINSTANCE = struct HINSTANCE__*;
 using HMENU = struct HMENU__*;
 using HACCEL = struct HACCEL__*;
 using ATOM = WORD;
@@ -71,18 +71,6 @@ inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 // Mouse-key flags and virtual keys.
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
 inline constexpr int VK_CONTROL = 0x11;
-
-// Accelerator flags.
-inline constexpr BYTE FVIRTKEY = 0x01;
-inline constexpr BYTE FSHIFT = 0x04;
-inline constexpr BYTE FCONTROL = 0x08;
-inline constexpr BYTE FALT = 0x10;
-
-struct ACCEL {
-    BYTE fVirt;
-    WORD key;
-    WORD cmd;
-};
 
 struct WNDCLASSW {
     UINT style;

@@ -1,0 +1,62 @@
+#include "platform/gdi/Pixels.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Gdi {
+
+void CopyRow32(const uint32_t* pSrc, uint32_t* pDst, int n) {
+    std::memmove(pDst, pSrc, static_cast<size_t>(n) * sizeof(uint32_t));
+}
+
+void ExpandRow8(const uint8_t* pSrc, const uint32_t* pPalette, uint32_t* pDst, int n) {
+    for (int i = 0; i < n; ++i) {
+        pDst[i] = pPalette[pSrc[i]];
+    }
+}
+
+void FillRow32(uint32_t* pDst, int n, uint32_t px) {
+    std::fill_n(pDst, n, px);
+}
+
+namespace {
+uint32_t Mix(uint32_t dst, uint32_t src, uint32_t a) {
+    // Exact rounding of (dst * (255 - a) + src * a) / 255 per channel.
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const uint32_t d = (dst >> shift) & 0xFF;
+        const uint32_t s = (src >> shift) & 0xFF;
+        uint32_t t = d * (255 - a) + s * a + 128;
+        t = (t + (t >> 8)) >> 8;
+        out |= t << shift;
+    }
+    return out;
+}
+} // namespace
+
+void BlendRow32(const uint8_t* pCoverage, uint32_t* pDst, int n, uint32_t px) {
+    for (int i = 0; i < n; ++i) {
+        const uint32_t a = pCoverage[i];
+        if (a == 255) {
+            pDst[i] = px;
+        } else if (a != 0) {
+            pDst[i] = Mix(pDst[i], px, a);
+        }
+    }
+}
+
+const uint32_t* SourceRow(const BitmapObject& b, int x, int y, int n, uint32_t* pScratch) {
+    if (b.nBitsPixel == 32) {
+        return b.pixels.data() + static_cast<ptrdiff_t>(y) * b.nWidth + x;
+    }
+    ExpandRow8(b.pIndices + static_cast<ptrdiff_t>(y) * b.nIndexStride + x, b.palette.data(),
+               pScratch, n);
+    return pScratch;
+}
+
+uint32_t ReadPixel(const BitmapObject& b, int x, int y) {
+    uint32_t px = 0;
+    return *SourceRow(b, x, y, 1, &px);
+}
+
+} // namespace Gdi

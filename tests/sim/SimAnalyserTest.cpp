@@ -21,9 +21,9 @@ BOOL Control(HANDLE h, DWORD dwCode, void* pIn, DWORD nIn, void* pOut, DWORD nOu
 
 Ktx::CaptureFormatPayload FormatPayload(int32_t nBlock) {
     Ktx::DeviceSettings settings;
-    settings.m_nChannel1Byte = 1;
-    settings.m_nChannel2Byte = 1;
-    settings.m_nBlockLength = nBlock;
+    settings.m_nChannel1Setting = 1;
+    settings.m_nChannel2Setting = 1;
+    settings.m_nBlockSamples = nBlock;
     return Ktx::BuildCaptureFormat(settings);
 }
 
@@ -238,7 +238,7 @@ TEST_F(SimAnalyser, CancellingTheFileEndsABlockedRead) {
     // Slowed so far that the block would take hours to complete: only the
     // cancel can end the read.
     PlatformClock::SetSpeed(0.0001);
-    std::vector<BYTE> first(2 * second.m_nBlockLength, 0x5A), other(first);
+    std::vector<BYTE> first(2 * second.m_nBlockSamples, 0x5A), other(first);
     auto read = std::async(std::launch::async, [&] {
         const BOOL bResult =
             file.IoControl(Ktx::kCodeReadBlock, first.data(), static_cast<DWORD>(first.size()),

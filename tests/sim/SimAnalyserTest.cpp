@@ -107,18 +107,22 @@ TEST_F(SimAnalyser, BlocksArriveAtRealTimePaceBothChannelsFromTheSameInstants) {
 }
 
 TEST_F(SimAnalyser, ASlowReaderCatchesUpFromAtMostFourBlocksBack) {
-    PlatformClock::SetSpeed(10.0);
-    constexpr int32_t kBlock = 441;
+    // Full blocks at real speed: a block lasts 100 ms, far longer than it
+    // takes to read and locate one, so the reads after the pause are served
+    // from the backlog however slow the machine.
+    constexpr int32_t kBlock = 4410;
     ASSERT_TRUE(SetFormat(m_hDevice, kBlock));
     const int64_t nFirst = ReadAndLocate(kBlock);
     ASSERT_NE(nFirst, -1);
-    PlatformClock::SleepForNs(PlatformClock::MsToNs(200)); // twenty blocks
+    PlatformClock::SleepForNs(PlatformClock::MsToNs(1000)); // ten blocks
     const int64_t nCurrent = CAcousticScene::SampleNow() / kBlock;
     const int64_t nResumed = ReadAndLocate(kBlock);
+    // Whole surplus blocks were skipped, keeping at most four behind.
     EXPECT_GE(nResumed, nCurrent - CSimAnalyserFile::kBacklogBlocks);
-    EXPECT_GT(nResumed, nFirst + 10);
+    EXPECT_GT(nResumed, nFirst + 5);
     // The rest of the backlog follows in order.
     EXPECT_EQ(ReadAndLocate(kBlock), nResumed + 1);
+    EXPECT_EQ(ReadAndLocate(kBlock), nResumed + 2);
 }
 
 TEST_F(SimAnalyser, RequestsOfTheWrongSizeFailAndTouchNoBuffer) {

@@ -21,8 +21,8 @@
 // regions finer than the whole window.
 #pragma once
 
+#include "platform/gdi/Gdi.h" // RECT
 #include "platform/kernel/WinTypes.h"
-#include "platform/gdi/Gdi.h"           // RECT
 #include "platform/resource/Resource.h" // ACCEL and its flags, HINSTANCE
 
 using HMENU = struct HMENU__*;

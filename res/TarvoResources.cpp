@@ -30,13 +30,15 @@ const MENU_ITEM_RECORD kMenu[] = {
     {MF_END, static_cast<WORD>(ID_APP_EXIT), u"Exit"},
 };
 
-constexpr BYTE kCtrlKey = FVIRTKEY | FCONTROL;
-const ACCEL kAccelerators[] = {
-    {kCtrlKey, 'N', static_cast<WORD>(ID_FILE_NEW)},
-    {kCtrlKey, 'Z', static_cast<WORD>(ID_EDIT_UNDO)},
-    {kCtrlKey, 'X', static_cast<WORD>(ID_EDIT_CUT)},
-    {kCtrlKey, 'C', static_cast<WORD>(ID_EDIT_COPY)},
-    {kCtrlKey | FLAST, 'V', static_cast<WORD>(ID_EDIT_PASTE)},
+// Control with a virtual key; 0x80 marks the last entry.
+constexpr WORD kCtrlKey = 0x01 | 0x08;
+constexpr WORD kLast = 0x80;
+const ACCELTABLEENTRY kAccelerators[] = {
+    {kCtrlKey, 'N', static_cast<WORD>(ID_FILE_NEW), 0},
+    {kCtrlKey, 'Z', static_cast<WORD>(ID_EDIT_UNDO), 0},
+    {kCtrlKey, 'X', static_cast<WORD>(ID_EDIT_CUT), 0},
+    {kCtrlKey, 'C', static_cast<WORD>(ID_EDIT_COPY), 0},
+    {kCtrlKey | kLast, 'V', static_cast<WORD>(ID_EDIT_PASTE), 0},
 };
 
 const VERSION_STRING kVersionStrings[] = {

@@ -121,6 +121,8 @@ void FillFromDib(const DibView& v, BitmapObject* pBitmap) {
     }
     b.nBitsPixel = 32;
     b.pixels.resize(nWidth * static_cast<size_t>(v.nHeight));
+    b.pBits = b.pixels.data();
+    b.nStride = v.nWidth;
     const size_t nBytes = static_cast<size_t>(v.nBitCount / 8);
     for (int y = 0; y < v.nHeight; ++y) {
         const uint8_t* pRow = Row(v, y);
@@ -160,6 +162,8 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int nWidth, int nHeight) {
     b.nHeight = nHeight;
     b.nBitsPixel = 32;
     b.pixels.assign(static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight), 0);
+    b.pBits = b.pixels.data();
+    b.nStride = nWidth;
     return ToBitmap(value);
 }
 
@@ -196,6 +200,6 @@ BOOL GetBitmapPixels(HBITMAP hBitmap, GDI_PIXELS* pPixels) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
-    *pPixels = GDI_PIXELS{b.pixels.data(), b.nWidth, b.nHeight, b.nWidth};
+    *pPixels = GDI_PIXELS{b.pBits, b.nWidth, b.nHeight, b.nStride};
     return TRUE;
 }

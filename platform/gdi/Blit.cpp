@@ -81,7 +81,7 @@ BOOL BitBlt(HDC hdcDest, int x, int y, int nWidth, int nHeight, HDC hdcSrc, int 
         const int row = bUpward ? h - 1 - i : i;
         uint32_t* pOut = TargetRow(d, dx, dy + row);
         if (s.nBitsPixel == 32) {
-            CopyRow32(s.pixels.data() + static_cast<ptrdiff_t>(sy + row) * s.nWidth + sx, pOut, w);
+            CopyRow32(s.pBits + static_cast<ptrdiff_t>(sy + row) * s.nStride + sx, pOut, w);
         } else {
             ExpandRow8(s.pIndices + static_cast<ptrdiff_t>(sy + row) * s.nIndexStride + sx,
                        s.palette.data(), pOut, w);

@@ -25,6 +25,7 @@
 
 #include "platform/kernel/WinTypes.h"
 #include "platform/resource/Resource.h"
+#include "platform/window/WindowRect.h"
 
 using COLORREF = DWORD;
 using HDC = struct HDC__*;
@@ -46,14 +47,6 @@ constexpr BYTE GetBValue(COLORREF cr) {
 }
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
 
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-
-    friend bool operator==(const RECT&, const RECT&) = default;
-};
 using LPRECT = RECT*;
 using LPCRECT = const RECT*;
 

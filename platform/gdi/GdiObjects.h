@@ -19,7 +19,10 @@ struct BitmapObject {
     int nWidth = 0;
     int nHeight = 0;
     int nBitsPixel = 32; // 32 or 8
-    // 32-bit: top-down rows of nWidth pixels, 0x00RRGGBB.
+    // 32-bit: top-down rows of nStride pixels, 0x00RRGGBB, in pixels or in
+    // memory a window host owns.
+    uint32_t* pBits = nullptr;
+    int nStride = 0;
     std::vector<uint32_t> pixels;
     // 8-bit: rows of palette indices, nIndexStride bytes apart (negative for
     // bottom-up data read in place from a resource).
@@ -43,8 +46,9 @@ struct DcObject {
     COLORREF crText = RGB(0, 0, 0);
     COLORREF crBk = RGB(255, 255, 255);
     int nBkMode = OPAQUE;
-    POINT origin{0, 0};    // where the context's (0, 0) lies in the bitmap
-    RECT area{0, 0, 0, 0}; // drawing is clipped to this, in bitmap pixels
+    POINT origin{0, 0};       // where the context's (0, 0) lies in the bitmap
+    RECT area{0, 0, 0, 0};    // drawing is clipped to this, in bitmap pixels
+    bool bOwnsBitmap = false; // a pixels context's hidden bitmap goes with it
 };
 
 struct Object {

@@ -12,6 +12,11 @@
 // it lives. Null on a bad handle or an 8-bit bitmap.
 HDC CreateSurfaceDC(HBITMAP hBitmap, const RECT* pArea);
 
+// A context that draws straight into pixels the host owns (nStride pixels
+// a row, 0x00RRGGBB), as a window's device context does. The memory must
+// outlive the context; DeleteDC ends it. Null on bad dimensions.
+HDC CreatePixelsDC(uint32_t* pPixels, int nWidth, int nHeight, int nStride);
+
 // The pixels of a 32-bit bitmap: top-down rows of nStride pixels, each
 // 0x00RRGGBB (B, G, R, unused in memory order). Valid until the bitmap is
 // deleted; read them on the thread that draws.

@@ -104,6 +104,8 @@ HBITMAP StockBitmap() {
         pObject->bitmap.nWidth = 1;
         pObject->bitmap.nHeight = 1;
         pObject->bitmap.pixels.assign(1, 0);
+        pObject->bitmap.pBits = pObject->bitmap.pixels.data();
+        pObject->bitmap.nStride = 1;
     }
     return t.hStockBitmap;
 }
@@ -192,6 +194,32 @@ HDC CreateSurfaceDC(HBITMAP hBitmap, const RECT* pArea) {
     return hdc;
 }
 
+HDC CreatePixelsDC(uint32_t* pPixels, int nWidth, int nHeight, int nStride) {
+    if (pPixels == nullptr || nWidth <= 0 || nHeight <= 0 || nStride < nWidth) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::lock_guard guard(Gdi::Lock());
+    StockFont(); // made first, so that nothing below moves the table
+    Object* pBitmap = nullptr;
+    const uintptr_t hBitmap = Create(Kind::Bitmap, &pBitmap);
+    if (hBitmap == 0) {
+        return nullptr;
+    }
+    pBitmap->bitmap.nWidth = nWidth;
+    pBitmap->bitmap.nHeight = nHeight;
+    pBitmap->bitmap.pBits = pPixels;
+    pBitmap->bitmap.nStride = nStride;
+    HDC hdc = MakeContext(ToBitmap(hBitmap), true, RECT{0, 0, nWidth, nHeight});
+    if (hdc == nullptr) {
+        Free(Find(ToBitmap(hBitmap), Kind::Bitmap));
+        return nullptr;
+    }
+    Find(ToBitmap(hBitmap), Kind::Bitmap)->bitmap.hSelectedIn = hdc;
+    Find(hdc, Kind::Dc)->dc.bOwnsBitmap = true;
+    return hdc;
+}
+
 BOOL DeleteDC(HDC hdc) {
     std::lock_guard guard(Gdi::Lock());
     Object* pObject = Find(hdc, Kind::Dc);
@@ -203,6 +231,9 @@ BOOL DeleteDC(HDC hdc) {
     if (Object* pBitmap = Find(dc.hBitmap, Kind::Bitmap); pBitmap != nullptr) {
         if (pBitmap->bitmap.hSelectedIn == hdc) {
             pBitmap->bitmap.hSelectedIn = nullptr;
+        }
+        if (dc.bOwnsBitmap) {
+            Free(pBitmap);
         }
     }
     if (Object* pFont = Find(dc.hFont, Kind::Font); pFont != nullptr && !pFont->bStock) {

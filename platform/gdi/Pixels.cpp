@@ -47,7 +47,7 @@ void BlendRow32(const uint8_t* pCoverage, uint32_t* pDst, int n, uint32_t px) {
 
 const uint32_t* SourceRow(const BitmapObject& b, int x, int y, int n, uint32_t* pScratch) {
     if (b.nBitsPixel == 32) {
-        return b.pixels.data() + static_cast<ptrdiff_t>(y) * b.nWidth + x;
+        return b.pBits + static_cast<ptrdiff_t>(y) * b.nStride + x;
     }
     ExpandRow8(b.pIndices + static_cast<ptrdiff_t>(y) * b.nIndexStride + x, b.palette.data(),
                pScratch, n);

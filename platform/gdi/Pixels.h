@@ -28,7 +28,7 @@ void BlendRow32(const uint8_t* pCoverage, uint32_t* pDst, int n, uint32_t px);
 const uint32_t* SourceRow(const BitmapObject& b, int x, int y, int n, uint32_t* pScratch);
 uint32_t ReadPixel(const BitmapObject& b, int x, int y);
 inline uint32_t* TargetRow(BitmapObject& b, int x, int y) {
-    return b.pixels.data() + static_cast<ptrdiff_t>(y) * b.nWidth + x;
+    return b.pBits + static_cast<ptrdiff_t>(y) * b.nStride + x;
 }
 
 } // namespace Gdi

@@ -63,17 +63,15 @@ struct MENU_ITEM_RECORD {
     LPCWSTR pText;
 };
 
-// Accelerators: fVirt flags, the key (a virtual-key code with FVIRTKEY) and
-// the command; FLAST marks the table's last entry.
-inline constexpr BYTE FVIRTKEY = 0x01;
-inline constexpr BYTE FSHIFT = 0x04;
-inline constexpr BYTE FCONTROL = 0x08;
-inline constexpr BYTE FALT = 0x10;
-inline constexpr BYTE FLAST = 0x80;
-struct ACCEL {
-    BYTE fVirt;
-    WORD key;
-    WORD cmd;
+// Accelerators as the resource holds them: the window layer's ACCEL flags
+// (virtual key 0x01, Shift 0x04, Control 0x08, Alt 0x10) with 0x80 on the
+// table's last entry, the key (a virtual-key code with the virtual-key
+// flag) and the command.
+struct ACCELTABLEENTRY {
+    WORD fFlags;
+    WORD wAscii;
+    WORD wId;
+    WORD wPadding;
 };
 
 // The version record: the fixed numbers and the string fields of its one

@@ -81,8 +81,10 @@ std::string CompareWithGolden(const PixelImage& image, const std::string& path) 
         nDiffering += bSame ? 0 : 1;
         diff.pixels[i] = bSame ? (image.pixels[i] >> 2) & 0x3F3F3F : 0xFF0000;
     }
-    const std::string actualPath = path + ".actual.png";
-    const std::string diffPath = path + ".diff.png";
+    const std::string stem =
+        path.size() > 4 && path.ends_with(".png") ? path.substr(0, path.size() - 4) : path;
+    const std::string actualPath = stem + ".actual.png";
+    const std::string diffPath = stem + ".diff.png";
     WritePng(actualPath, image);
     WritePng(diffPath, diff);
     return "image differs from " + path + " in " + std::to_string(nDiffering) +

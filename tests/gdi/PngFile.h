@@ -19,8 +19,8 @@ bool WritePng(const std::string& path, const PixelImage& image);
 bool ReadPng(const std::string& path, PixelImage* pImage);
 
 // Compares an image with the reference PNG at path. On a mismatch writes
-// <path>.actual.png and <path>.diff.png beside it and returns a message
-// naming them; an empty string means equal. With TARVO_REGENERATE_GOLDEN=1
-// in the environment the reference is rewritten instead and the
-// comparison passes.
+// the actual image and a difference image beside the reference (for x.png:
+// x.actual.png and x.diff.png) and returns a message naming them; an empty
+// string means equal. With TARVO_REGENERATE_GOLDEN=1 in the environment the
+// reference is rewritten instead and the comparison passes.
 std::string CompareWithGolden(const PixelImage& image, const std::string& path);

@@ -138,8 +138,8 @@ Rgb Grille(Rgb c, double x, double y) {
     return Mix(c, Rgb{10, 9, 8}, Inside(r - 2.7));
 }
 
-// The button: a light grey key with a soft shadow, a dark outline, a lit
-// upper rim and a shallow dish.
+// The button: a light grey key with a soft shadow, a dark outline, a rim
+// lit from above and a shallow dish.
 Rgb Button(Rgb c, double x, double y) {
     const double dShadow = RoundRectDistance(x, y, 5, 429, 152, 538, 17);
     c = Mix(c, Scale(kFrame, 0.5), 0.8 * (1 - Smooth((dShadow + 1) / 4)));
@@ -159,7 +159,7 @@ Rgb Button(Rgb c, double x, double y) {
         }
     }
     if (d > -3.5) {
-        body = Mix(body, Metal(t, 250, 128), 0.7);
+        body = Mix(body, Metal(t, 250, 112), 0.75);
     }
     if (d > -1.5) {
         body = Rgb{88, 86, 84};
@@ -171,9 +171,8 @@ Rgb CaseEdge(Rgb c, double x, double y) {
     if (y < 1 || x < 1) {
         return Mix(c, kFrameLight, 0.22);
     }
-    if (y >= 535 || x >= 479) {
-        return Mix(c, kFrameDark, 0.4);
-    }
+    // The bottom and right edges stay the plain frame colour, which a
+    // window larger than the skin continues.
     return c;
 }
 

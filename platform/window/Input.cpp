@@ -327,6 +327,28 @@ HACCEL CreateAcceleratorTableW(const ACCEL* pAccel, int nCount) {
     return reinterpret_cast<HACCEL>(pTable);
 }
 
+HACCEL LoadAcceleratorsW(HINSTANCE hInstance, LPCWSTR pTableName) {
+    HRSRC hResource = FindResourceW(hInstance, pTableName, RT_ACCELERATOR);
+    if (hResource == nullptr) {
+        return nullptr;
+    }
+    const auto* pEntries =
+        static_cast<const ACCELTABLEENTRY*>(LockResource(LoadResource(hInstance, hResource)));
+    const DWORD nBytes = SizeofResource(hInstance, hResource);
+    if (pEntries == nullptr) {
+        return nullptr;
+    }
+    std::vector<ACCEL> accels;
+    for (size_t i = 0; i < nBytes / sizeof(ACCELTABLEENTRY); ++i) {
+        accels.push_back(ACCEL{static_cast<BYTE>(pEntries[i].fFlags & ~FLAST), pEntries[i].wAscii,
+                               pEntries[i].wId});
+        if ((pEntries[i].fFlags & FLAST) != 0) {
+            break;
+        }
+    }
+    return CreateAcceleratorTableW(accels.data(), static_cast<int>(accels.size()));
+}
+
 BOOL DestroyAcceleratorTable(HACCEL hAccel) {
     auto* pTable = reinterpret_cast<AccelTable*>(hAccel);
     std::lock_guard guard(g_accelMutex);

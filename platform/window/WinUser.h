@@ -23,7 +23,7 @@
 
 #include "platform/gdi/Gdi.h" // RECT
 #include "platform/kernel/WinTypes.h"
-#include "platform/resource/Resource.h" // ACCEL and its flags, HINSTANCE
+#include "platform/resource/Resource.h" // HINSTANCE, the accelerator resource
 
 using HMENU = struct HMENU__*;
 using HACCEL = struct HACCEL__*;
@@ -71,6 +71,19 @@ inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 // Mouse-key flags and virtual keys.
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
 inline constexpr int VK_CONTROL = 0x11;
+
+// Accelerator flags.
+inline constexpr BYTE FVIRTKEY = 0x01;
+inline constexpr BYTE FSHIFT = 0x04;
+inline constexpr BYTE FCONTROL = 0x08;
+inline constexpr BYTE FALT = 0x10;
+inline constexpr BYTE FLAST = 0x80; // in the resource: the table's last entry
+
+struct ACCEL {
+    BYTE fVirt;
+    WORD key;
+    WORD cmd;
+};
 
 struct WNDCLASSW {
     UINT style;
@@ -160,6 +173,8 @@ BOOL InvalidateRect(HWND hWnd, const RECT* pRect, BOOL bErase);
 BOOL ValidateRect(HWND hWnd, const RECT* pRect);
 
 HACCEL CreateAcceleratorTableW(const ACCEL* pAccel, int nCount);
+// The table of an accelerator resource; null when there is none.
+HACCEL LoadAcceleratorsW(HINSTANCE hInstance, LPCWSTR pTableName);
 BOOL DestroyAcceleratorTable(HACCEL hAccel);
 // Turns a WM_KEYDOWN that matches an entry into WM_COMMAND sent to hWnd
 // (high word of wParam 1, as from an accelerator). TRUE when it did.

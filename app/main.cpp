@@ -3,16 +3,21 @@
 // from the environment (see drivers/config/DriverConfig.h); the command
 // line takes only --help and --version.
 //
-// Until the measurement screen exists, the program makes one measurement,
-// prints the status and the three result lines, and ends.
+// With a display the program runs in its window until "Exit", a close or
+// a minimise. Without one it runs in memory, makes one measurement with a
+// tap on the button, prints the screenshot's path and the screen's four
+// lines, and ends (app/HeadlessRun.h).
+#include "app/HeadlessRun.h"
 #include "app/ProgramArgs.h"
 #include "drivers/config/DriverConfig.h"
 #include "drivers/headless/HeadlessHost.h"
 #include "drivers/install/InstallDrivers.h"
 #include "drivers/sdl/SdlHost.h"
 #include "engine/TarvoApp.h"
+#include "platform/afx/CWnd.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/window/WindowSurface.h"
+#include "res/TarvoResources.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,29 +29,9 @@ namespace {
 
 CTarvoApp theApp;
 
-// How long the one measurement waits for the analyser before it runs anyway
-// (and then reports that it found nothing).
+// How long a headless run waits for the analyser before it taps anyway
+// (and then shows that it found nothing).
 constexpr DWORD kDeviceWaitMs = 3000;
-
-constexpr double kFeetPerSecond = 1131.7;
-constexpr double kMetersPerSecond = 344.96;
-
-void WaitForInput() {
-    // Without an analyser the measurement still runs and reports the error
-    // status, as the screen would.
-    (void)theApp.WaitForCaptureSetUp(kDeviceWaitMs);
-}
-
-void PrintResult(const ImpulseResult& result) {
-    const double v = theApp.m_lagSeconds;
-    std::printf("%s\n", result.found ? "Done" : "Error - Increase Volume");
-    std::printf("Milliseconds: %.1lf\n", v * 1000.0);
-    std::printf("Feet: %.2lf\n", v * kFeetPerSecond);
-    std::printf("Meters: %.2lf\n", v * kMetersPerSecond);
-}
-
-// Posted by the single-instance listener: a second start wants the window.
-constexpr UINT kMsgRaise = WM_APP + 1;
 
 struct HostChoice {
     DisplayKind kind;
@@ -79,6 +64,18 @@ bool InstanceFolder(std::string& folder, std::string& warning) {
         return ChooseInstanceFolder(nullptr, getuid(), pszDir, folder, warning);
     }
     return ChooseInstanceFolder(std::getenv("XDG_RUNTIME_DIR"), getuid(), "/tmp", folder, warning);
+}
+
+// Where a headless run writes the screen: TARVO_SCREENSHOT, or a file in
+// the temporary folder.
+std::string ScreenshotPath() {
+    const char* pszPath = std::getenv("TARVO_SCREENSHOT");
+    if (pszPath != nullptr && *pszPath != 0) {
+        return pszPath;
+    }
+    const char* pszTmp = std::getenv("TMPDIR");
+    return std::string(pszTmp != nullptr && *pszTmp != 0 ? pszTmp : "/tmp") + "/tarvo-screen-" +
+           std::to_string(getuid()) + ".png";
 }
 
 } // namespace
@@ -122,27 +119,42 @@ int main(int argc, char** argv) {
     if (role == CSingleInstance::Role::Off) {
         std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
     }
-    SetThreadWindowHost(pHost.get());
-    const DWORD dwUiThread = GetCurrentThreadId();
-    if (role == CSingleInstance::Role::First &&
-        !instance.Listen([dwUiThread] { PostThreadMessageW(dwUiThread, kMsgRaise, 0, 0); })) {
-        std::fprintf(stderr, "tarvo: single instance off: cannot listen\n");
-    }
     if (!InstallDrivers(config, error)) {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         return 2;
     }
-    if (!theApp.InitInstance()) {
-        return theApp.FinishProcess(theApp.ExitInstance());
+    RegisterTarvoResources();
+    SetThreadWindowHost(pHost.get());
+    // The headless run's script watches every frame the host shows.
+    std::unique_ptr<CHeadlessRun> pRun;
+    if (display == DisplayKind::Headless) {
+        auto* pHeadless = static_cast<CHeadlessHost*>(pHost.get());
+        pRun = std::make_unique<CHeadlessRun>(*pHeadless, ScreenshotPath());
+        pHeadless->SetPresentObserver([&pRun] { pRun->OnPresent(); });
     }
-    WaitForInput();
-    std::printf("Measuring\n");
-    std::fflush(stdout);
-    PrintResult(theApp.MeasureLag());
-    std::fflush(stdout);
+    int nExitCode = 0;
+    if (!theApp.InitInstance()) {
+        if (!WindowHostError().empty()) {
+            std::fprintf(stderr, "tarvo: %s\n", WindowHostError().c_str());
+        }
+        nExitCode = theApp.ExitInstance();
+        return theApp.FinishProcess(nExitCode != 0 ? nExitCode : 2);
+    }
+    // A second start asks this one to come forward: restored, in front.
+    const HWND hMainWnd = theApp.m_pMainWnd->m_hWnd;
+    if (role == CSingleInstance::Role::First &&
+        !instance.Listen([hMainWnd] { PostMessageW(hMainWnd, WM_SYSCOMMAND, SC_RESTORE, 0); })) {
+        std::fprintf(stderr, "tarvo: single instance off: cannot listen\n");
+    }
+    if (pRun != nullptr) {
+        (void)theApp.WaitForCaptureSetUp(kDeviceWaitMs); // a missing analyser shows as an error
+    }
+    nExitCode = theApp.Run();
     instance.Stop();
-    const int nExitCode = theApp.ExitInstance();
     SetThreadWindowHost(nullptr);
     pHost.reset();
+    if (pRun != nullptr && (!pRun->Finished() || pRun->Failed())) {
+        nExitCode = nExitCode != 0 ? nExitCode : 1;
+    }
     return theApp.FinishProcess(nExitCode);
 }

@@ -10,19 +10,25 @@
 #include "platform/afx/CCriticalSection.h"
 #include "platform/afx/CWinApp.h"
 #include "signal/SignalState.h"
+#include "ui/MeasureSource.h"
 
 #include <atomic>
 #include <cstdint>
 
 class CWinThread;
 
-class CTarvoApp : public CWinApp {
+class CTarvoApp : public CWinApp, public CMeasureSource {
 public:
     CTarvoApp();
     ~CTarvoApp() override;
 
+    // Builds the window set from the document template and starts the
+    // capture thread.
     BOOL InitInstance() override;
     int ExitInstance() override;
+
+    double LagSeconds() const override { return m_lagSeconds; }
+    bool IsMeasuring() const override { return m_bMeasuring; }
 
     // The capture thread's procedure; pParam is the application object.
     static UINT CaptureThreadProc(LPVOID pParam);
@@ -80,6 +86,8 @@ public:
     // Manual-reset; set by the capture thread once its settings reached an
     // open device, so that callers wait for readiness instead of guessing.
     HANDLE m_hSetUpSent = nullptr;
+
+    DECLARE_MESSAGE_MAP()
 
 private:
     void SetUpCapture();

@@ -29,6 +29,7 @@ public:
     CWindowHost* m_pHost = nullptr;
     HWND m_hHosted = nullptr;
     HWND m_hFocus = nullptr;
+    HWND m_hCapture = nullptr;
     bool m_bControl = false;
     bool m_bDrawn = false;
     std::vector<uint32_t> m_composition;
@@ -82,6 +83,17 @@ HWND WindowAtLocked(HWND hWnd, int& x, int& y) {
     return hWnd;
 }
 
+// A point of the hosted window in the capturing window's coordinates.
+HWND CaptureTargetLocked(HWND hCapture, int& x, int& y) {
+    for (CWindowObject* pWindow = FindLocked(hCapture);
+         pWindow != nullptr && pWindow->hParent != nullptr;
+         pWindow = FindLocked(pWindow->hParent)) {
+        x -= pWindow->rect.left;
+        y -= pWindow->rect.top;
+    }
+    return hCapture;
+}
+
 bool CHostMessageSource::TranslateInput(const HostEvent& event, MSG& msg) {
     if (m_hHosted == nullptr) {
         return false; // nothing shown yet: input has no target
@@ -93,7 +105,8 @@ bool CHostMessageSource::TranslateInput(const HostEvent& event, MSG& msg) {
         int y = event.y;
         {
             std::lock_guard guard(Mutex());
-            msg.hwnd = WindowAtLocked(m_hHosted, x, y);
+            msg.hwnd = m_hCapture != nullptr ? CaptureTargetLocked(m_hCapture, x, y)
+                                             : WindowAtLocked(m_hHosted, x, y);
         }
         const bool bDown = event.kind == HostEvent::Kind::ButtonDown;
         msg.message = bDown ? WM_LBUTTONDOWN : WM_LBUTTONUP;
@@ -306,6 +319,21 @@ HWND SetFocus(HWND hWnd) {
         SendMessageW(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(hOld), 0);
     }
     return hOld;
+}
+
+HWND SetCapture(HWND hWnd) {
+    const HWND hOld = t_source.m_hCapture;
+    t_source.m_hCapture = hWnd;
+    return hOld;
+}
+
+BOOL ReleaseCapture() {
+    t_source.m_hCapture = nullptr;
+    return TRUE;
+}
+
+HWND GetCapture() {
+    return t_source.m_hCapture;
 }
 
 HWND GetFocus() {

@@ -182,3 +182,28 @@ int TranslateAcceleratorW(HWND hWnd, HACCEL hAccel, MSG* pMsg);
 // Negative (high bit set) while the key is down, as of the input message
 // being handled. Only VK_CONTROL is tracked.
 short GetKeyState(int nVirtKey);
+
+// System commands and mouse capture.
+inline constexpr UINT WM_SYSCOMMAND = 0x0112;
+inline constexpr WPARAM SC_RESTORE = 0xF120;
+// While set, every mouse message goes to hWnd, in its client coordinates
+// (which may lie outside it).
+HWND SetCapture(HWND hWnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
+// A child's control id (the hMenu it was created with).
+int GetDlgCtrlID(HWND hWnd);
+
+// Painting: contexts on a window's client area.
+struct PAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase;
+    RECT rcPaint;
+};
+// Sends WM_ERASEBKGND first when an erase is pending (fErase then tells
+// whether it did nothing), validates the window and returns a context.
+HDC BeginPaint(HWND hWnd, PAINTSTRUCT* pPaint);
+BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* pPaint);
+HDC GetDC(HWND hWnd);
+// What was drawn reaches the screen at the thread's next wait or Sleep.
+int ReleaseDC(HWND hWnd, HDC hdc);

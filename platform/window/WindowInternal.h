@@ -27,6 +27,7 @@ struct CWindowObject {
     bool bHosted = false; // shown by the thread's host
     std::u16string title;
     LONG_PTR nUserData = 0;
+    int nID = 0; // a child's control id
     std::vector<uint32_t> pixels;
     std::vector<uint32_t> icon;
     int nIconWidth = 0;

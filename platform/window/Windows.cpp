@@ -131,6 +131,7 @@ HWND CreateWindowExW(DWORD, LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD d
         const int nTop = y == CW_USEDEFAULT ? 0 : y;
         pWindow->rect = RECT{nLeft, nTop, nLeft + nWidth, nTop + nHeight};
         pWindow->title = pszWindowName != nullptr ? pszWindowName : u"";
+        pWindow->nID = static_cast<int>(reinterpret_cast<uintptr_t>(hMenu));
         pWindow->bInvalid = pWindow->bErase = true;
         ResizePixels(*pWindow);
         if (pParent != nullptr) {
@@ -198,10 +199,20 @@ BOOL DestroyWindow(HWND hWnd) {
     if (GetFocus() == hWnd) {
         (void)SetFocus(nullptr);
     }
+    if (GetCapture() == hWnd) {
+        (void)ReleaseCapture();
+    }
     if (bHosted) {
         SetHostedWindow(nullptr);
     }
+    MarkDrawn(); // what it covered shows again
     return TRUE;
+}
+
+int GetDlgCtrlID(HWND hWnd) {
+    std::lock_guard guard(Mutex());
+    CWindowObject* pWindow = FindLocked(hWnd);
+    return pWindow != nullptr ? pWindow->nID : 0;
 }
 
 BOOL IsWindow(HWND hWnd) {
@@ -430,7 +441,7 @@ BOOL TranslateMessage(const MSG*) {
     return FALSE; // no character messages: the program reads none
 }
 
-LRESULT DefWindowProcW(HWND hWnd, UINT nMsg, WPARAM, LPARAM) {
+LRESULT DefWindowProcW(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM) {
     switch (nMsg) {
     case WM_CLOSE:
         (void)DestroyWindow(hWnd); // a window already going needs nothing
@@ -440,6 +451,11 @@ LRESULT DefWindowProcW(HWND hWnd, UINT nMsg, WPARAM, LPARAM) {
         return 0;
     case WM_ERASEBKGND:
         return 1;
+    case WM_SYSCOMMAND:
+        if (wParam == SC_RESTORE) {
+            (void)ShowWindow(hWnd, SW_RESTORE);
+        }
+        return 0;
     default:
         return 0;
     }

@@ -13,6 +13,10 @@ HDC GetDC(HWND hWnd) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
+    // A context out may be drawn into at any moment, and a thread that
+    // draws and then sleeps (a measurement showing "Measuring") releases it
+    // only later: the pixels are shown at every wait while it is out.
+    MarkWindowDrawn(hWnd);
     return CreatePixelsDC(pixels.pPixels, pixels.nWidth, pixels.nHeight, pixels.nWidth);
 }
 

@@ -26,6 +26,7 @@ packages=(
   xdotool
   imagemagick
   desktop-file-utils
+  x11-utils
 )
 
 missing=()

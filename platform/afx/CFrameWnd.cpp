@@ -5,8 +5,14 @@
 #include "platform/afx/CView.h"
 #include "platform/afx/CWinApp.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/window/WindowSurface.h"
 
 #include <string>
+#include <vector>
+
+namespace {
+constexpr int kIconSize = 32;
+}
 
 constinit const AFX_MSGMAP_ENTRY CFrameWnd::messageEntries[] = {
     WindowMessage<WM_CREATE, &CFrameWnd::OnCreate>(),
@@ -37,6 +43,12 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwStyle, CWnd* pParentWnd,
     const BOOL bCreated = CreateEx(0, title.c_str(), dwStyle & ~WS_VISIBLE,
                                    RECT{0, 0, kViewWidth, kViewHeight}, pParentWnd, 0);
     m_pCreateContext = nullptr;
+    std::vector<uint32_t> icon;
+    if (bCreated &&
+        LoadIconImage(AfxGetResourceHandle(), MAKEINTRESOURCEW(static_cast<WORD>(nIDResource)),
+                      kIconSize, icon)) {
+        SetWindowIconImage(m_hWnd, HostImage{icon.data(), kIconSize, kIconSize});
+    }
     return bCreated;
 }
 

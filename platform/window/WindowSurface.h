@@ -8,6 +8,7 @@
 #include "platform/window/WindowHost.h"
 
 #include <cstdint>
+#include <vector>
 
 struct WindowPixels {
     uint32_t* pPixels = nullptr;
@@ -20,7 +21,12 @@ bool GetWindowPixels(HWND hWnd, WindowPixels& pixels);
 // The window's pixels changed: the screen shows them at the thread's next
 // wait or Sleep.
 void MarkWindowDrawn(HWND hWnd);
-// The icon the host shows for a top-level window (copied).
+// The icon the host shows for a top-level window (copied); its pixels are
+// 0xAARRGGBB.
 void SetWindowIconImage(HWND hWnd, const HostImage& icon);
 // The top-level window that the calling thread's host shows, or null.
 HWND GetHostedWindow();
+
+// The nSize x nSize image of icon group pName, as 0xAARRGGBB pixels
+// (transparent where the icon's mask is set); false when there is none.
+bool LoadIconImage(HINSTANCE hInstance, LPCWSTR pName, int nSize, std::vector<uint32_t>& argb);

@@ -47,6 +47,10 @@ for _ in $(seq 100); do
 done
 [ -n "$win" ] || fail "no window appeared: $(cat "$work/window.out")"
 xdotool windowactivate --sync "$win" 2>/dev/null || true
+# The desktop entry finds the window by its class; the icon is icon 128's.
+xprop -id "$win" WM_CLASS | grep -q '"tarvo"' || fail "WM class: $(xprop -id "$win" WM_CLASS)"
+xprop -id "$win" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32 x 32 window icon"
+[ "$(xdotool getwindowname "$win")" = "Tarvo" ] || fail "title: $(xdotool getwindowname "$win")"
 # Wait for the analyser to be ready and the first ticks to have drawn.
 sleep 1.5
 xdotool mousemove --window "$win" 76 480 click 1

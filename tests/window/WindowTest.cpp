@@ -2,6 +2,7 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/WindowSurface.h"
+#include "res/TarvoResources.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -203,6 +204,25 @@ TEST(WindowHostTable, HostsArePickedByName) {
     EXPECT_TRUE(IsWindowHostRegistered("headless"));
     EXPECT_NE(CreateWindowHost("headless"), nullptr);
     EXPECT_EQ(CreateWindowHost("nonesuch"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WindowIcon, IconGroupGivesItsLargestImageWithTransparency) {
+    RegisterTarvoResources();
+    std::vector<uint32_t> argb;
+    ASSERT_TRUE(LoadIconImage(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(128), 32, argb));
+    ASSERT_EQ(argb.size(), 32u * 32u);
+    size_t nOpaque = 0;
+    for (uint32_t p : argb) {
+        EXPECT_TRUE((p >> 24) == 0xFF || p == 0) << std::hex << p; // opaque or clear
+        nOpaque += (p >> 24) == 0xFF ? 1 : 0;
+    }
+    EXPECT_GT(nOpaque, 32u * 32u / 4);
+    EXPECT_FALSE(LoadIconImage(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(128), 24, argb));
+    EXPECT_FALSE(LoadIconImage(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(999), 32, argb));
 }
 
 } // namespace

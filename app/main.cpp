@@ -14,6 +14,7 @@
 #include "drivers/install/InstallDrivers.h"
 #include "drivers/sdl/SdlHost.h"
 #include "engine/TarvoApp.h"
+#include "platform/afx/AfxMessageBox.h"
 #include "platform/afx/CWnd.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/window/WindowSurface.h"
@@ -125,6 +126,13 @@ int main(int argc, char** argv) {
     }
     RegisterTarvoResources();
     SetThreadWindowHost(pHost.get());
+    CHostBoxPresenter boxes(*pHost, GetCurrentThreadId());
+    (void)AfxSetMessageBoxPresenter(&boxes);
+    // Boxes after the host is gone (at the static application's end) go to
+    // standard error.
+    struct PresenterReset {
+        ~PresenterReset() { (void)AfxSetMessageBoxPresenter(nullptr); }
+    } resetBoxes;
     // The headless run's script watches every frame the host shows.
     std::unique_ptr<CHeadlessRun> pRun;
     if (display == DisplayKind::Headless) {
@@ -151,6 +159,7 @@ int main(int argc, char** argv) {
     }
     nExitCode = theApp.Run();
     instance.Stop();
+    (void)AfxSetMessageBoxPresenter(nullptr);
     SetThreadWindowHost(nullptr);
     pHost.reset();
     if (pRun != nullptr && (!pRun->Finished() || pRun->Failed())) {

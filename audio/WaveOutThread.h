@@ -25,6 +25,7 @@
 
 #include "audio/OutputBuffer.h"
 #include "audio/WaveFormat.h"
+#include "platform/afx/CString.h"
 #include "platform/afx/CWinThread.h"
 #include "platform/waveout/WaveOut.h"
 
@@ -62,6 +63,9 @@ public:
 
     void OnWOM_DONE(WPARAM wParam, LPARAM lParam);
 
+    // Shows the error box at once. Inside, errors found with the fill lock
+    // held are queued and shown once it is released: a box waits for a
+    // person, and nothing may wait on the lock meanwhile.
     void ReportError(MMRESULT nError, LPCWSTR pszContext);
 
     // No device open and no buffer out (for the owner and tests).
@@ -82,6 +86,22 @@ protected:
 
 private:
     enum class Refill { Queued, Ended, Lost };
+
+    // Shows the errors queued in its scope when it ends; declared before
+    // the fill lock's guard, so it ends after the lock is released.
+    class CErrorsAfterUnlock {
+    public:
+        explicit CErrorsAfterUnlock(CWaveOutThread& owner) : m_owner(owner) {}
+        ~CErrorsAfterUnlock() { m_owner.ShowQueuedErrors(); }
+        CErrorsAfterUnlock(const CErrorsAfterUnlock&) = delete;
+        CErrorsAfterUnlock& operator=(const CErrorsAfterUnlock&) = delete;
+
+    private:
+        CWaveOutThread& m_owner;
+    };
+
+    void QueueError(MMRESULT nError, LPCWSTR pszContext);
+    void ShowQueuedErrors();
 
     int Prime();
     void HandleDone(WAVEHDR* pHeader);
@@ -107,4 +127,6 @@ private:
     // Headers back from the device that failed to unprepare: still counted
     // in m_nQueued, kept so that they can be freed once the device closes.
     std::vector<WAVEHDR*> m_stranded;
+    std::mutex m_errorMutex;
+    std::vector<CString> m_queuedErrors;
 };

@@ -78,6 +78,10 @@ void CHeadlessHost::Wake() {
 }
 
 int CHeadlessHost::ShowMessageBox(const std::string& text, UINT) {
+    {
+        std::lock_guard guard(m_mutex);
+        m_boxes.push_back(text);
+    }
     std::string line = text;
     for (char& c : line) {
         if (c == '\n' || c == '\r') {
@@ -138,6 +142,11 @@ int CHeadlessHost::RaiseCount() const {
 std::string CHeadlessHost::Title() const {
     std::lock_guard guard(m_mutex);
     return m_title;
+}
+
+std::vector<std::string> CHeadlessHost::Boxes() const {
+    std::lock_guard guard(m_mutex);
+    return m_boxes;
 }
 
 void CHeadlessHost::SetPresentObserver(std::function<void()> observer) {

@@ -40,6 +40,8 @@ public:
     bool IsOpen() const;
     int RaiseCount() const;
     std::string Title() const;
+    // The boxes shown so far, in order.
+    std::vector<std::string> Boxes() const;
     // Called on the UI thread inside each Present, after the frame is kept.
     void SetPresentObserver(std::function<void()> observer);
 
@@ -55,6 +57,7 @@ private:
     int m_nWidth = 0;
     int m_nHeight = 0;
     std::vector<uint32_t> m_screen;
+    std::vector<std::string> m_boxes;
     std::function<void()> m_observer;
 };
 

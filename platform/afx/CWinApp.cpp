@@ -1,5 +1,6 @@
 #include "platform/afx/CWinApp.h"
 
+#include "platform/afx/AfxMessageBox.h"
 #include "platform/afx/AfxRes.h"
 #include "platform/afx/CDocTemplate.h"
 #include "platform/afx/CWnd.h"
@@ -34,7 +35,7 @@ CWinApp::~CWinApp() {
 int CWinApp::Run() {
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (!PreTranslateMessage(&msg)) {
+        if (!AfxShowHandedOverBox(msg) && !PreTranslateMessage(&msg)) {
             (void)DispatchMessageW(&msg); // thread messages have no window: dropped
         }
     }

@@ -10,6 +10,7 @@
 #include "tests/audio/WaveOutTestSupport.h"
 
 #include <algorithm>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -367,3 +368,34 @@ TEST(WaveOutThreadWithoutThread, RefusesToStartWhenItsThreadCouldNotBeCreated) {
 }
 
 } // namespace
+
+// A box waits for a person: while it is up, the fill lock must be free, or
+// the streaming thread (and the UI thread's next start) would wait too.
+class CLockProbe : public CMessageBoxPresenter {
+public:
+    explicit CLockProbe(CWaveOutThread& thread) : m_thread(thread) {}
+    int Show(const CString&, UINT, UINT) override {
+        // AddOutputBufferToQueue(nullptr) only takes the fill lock.
+        auto probe = std::async(std::launch::async,
+                                [this] { return m_thread.AddOutputBufferToQueue(nullptr); });
+        m_bLockFree.push_back(probe.wait_for(std::chrono::seconds(10)) ==
+                              std::future_status::ready);
+        probe.wait();
+        return IDOK;
+    }
+    CWaveOutThread& m_thread;
+    std::vector<bool> m_bLockFree;
+};
+
+TEST_F(WaveOutThread, ErrorBoxesAreShownWithTheFillLockReleased) {
+    CLockProbe probe(*m_pThread);
+    AfxSetMessageBoxPresenter(&probe);
+    SetFill();
+    m_pFault->FailCall(WaveOutOp::Open, MMSYSERR_ALLOCATED);
+    EXPECT_FALSE(m_pThread->start(nullptr));                   // found inside start, under the lock
+    m_pFault->FailCall(WaveOutOp::Prepare, MMSYSERR_NOMEM, 1); // while priming
+    m_pFault->HoldPlayed(true);
+    EXPECT_TRUE(m_pThread->start(nullptr));
+    AfxSetMessageBoxPresenter(&m_boxes);
+    EXPECT_EQ(probe.m_bLockFree, (std::vector<bool>{true, true}));
+}

@@ -1,4 +1,5 @@
 #include "drivers/headless/HeadlessHost.h"
+#include "platform/afx/AfxMessageBox.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/WindowSurface.h"
@@ -223,6 +224,32 @@ TEST(WindowIcon, IconGroupGivesItsLargestImageWithTransparency) {
     EXPECT_GT(nOpaque, 32u * 32u / 4);
     EXPECT_FALSE(LoadIconImage(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(128), 24, argb));
     EXPECT_FALSE(LoadIconImage(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(999), 32, argb));
+}
+
+} // namespace
+
+namespace {
+
+TEST(HandedOverBoxes, ABoxFromAWorkerIsShownByTheUiThread) {
+    CHeadlessHost host;
+    SetThreadWindowHost(&host);
+    CHostBoxPresenter boxes(host, GetCurrentThreadId());
+    AfxSetMessageBoxPresenter(&boxes);
+    int nAnswer = 0;
+    std::thread worker(
+        [&] { nAnswer = AfxMessageBox(u"WAVEOUT:4:busy in start()", MB_ICONEXCLAMATION); });
+    worker.join();
+    EXPECT_EQ(nAnswer, IDOK);          // answered at once, not awaited
+    EXPECT_TRUE(host.Boxes().empty()); // not shown on the worker
+    MSG msg{};
+    ASSERT_EQ(GetMessageW(&msg, nullptr, 0, 0), TRUE);
+    EXPECT_TRUE(AfxShowHandedOverBox(msg));
+    EXPECT_EQ(host.Boxes(), std::vector<std::string>{"WAVEOUT:4:busy in start()"});
+    // On the UI thread itself the box is shown directly.
+    EXPECT_EQ(AfxMessageBox(u"direct"), IDOK);
+    EXPECT_EQ(host.Boxes().size(), 2u);
+    AfxSetMessageBoxPresenter(nullptr);
+    SetThreadWindowHost(nullptr);
 }
 
 } // namespace

@@ -160,6 +160,10 @@ bool CKtxInputDevice::ReadBlocks(int16_t* pFirst, int16_t* pSecond, int32_t nByt
                            static_cast<DWORD>(slots.m_output.size()), &nReturned, nullptr) != FALSE;
 }
 
+uint32_t CKtxInputDevice::StreamSerial() const {
+    return m_nStreamSerial.load();
+}
+
 bool CKtxInputDevice::WriteRegister(int32_t nIndex, uint16_t nValue) {
     CCriticalSectionGuard guard(m_csLock);
     const auto nCode = Ktx::RegisterWriteCode(nIndex);
@@ -334,6 +338,7 @@ void CKtxInputDevice::AttachDriver() {
 
 void CKtxInputDevice::DetachDriver() {
     const HANDLE hDevice = m_hDevice.exchange(INVALID_HANDLE_VALUE);
+    ++m_nStreamSerial;
     // The handle is forgotten either way; a failed close leaves nothing to undo.
     CloseHandle(hDevice);
     ResetThresholdEvent();
@@ -367,6 +372,9 @@ void CKtxInputDevice::InitializeDevice() {
     if (!IsOpen()) {
         return;
     }
+    // An arrival, or hardware that lost its set-up: either way the blocks
+    // before and after need not follow each other.
+    ++m_nStreamSerial;
     ApplyInputPath(true);
     for (const uint16_t nWord : Ktx::kHardwareControlWords) {
         WriteRegister(Ktx::kRegisterControlPort, nWord); // unchecked, as in ApplyInputPath

@@ -23,15 +23,24 @@ void CTarvoApp::RunCapture() {
 
 void CTarvoApp::SetUpCapture() {
     m_inputDevice.Open(); // the watcher opens the driver when it arrives
-    while (!m_inputDevice.IsOpen()) {
+    // A stop request must not wait for an analyser that never comes.
+    while (m_bStopCapture == 0 && !m_inputDevice.IsOpen()) {
         Sleep(kPollMs);
+    }
+    if (m_bStopCapture != 0) {
+        return;
     }
     m_inputDevice.SetInputMode(4, true);
     m_inputDevice.SetGains(20, 20);
     m_inputDevice.SetCaptureFormat(false, 1, 1, kBlockSamples);
-    std::lock_guard guard(m_lock);
-    std::memset(m_history1, 0, sizeof m_history1);
-    std::memset(m_history2, 0, sizeof m_history2);
+    {
+        std::lock_guard guard(m_lock);
+        std::memset(m_history1, 0, sizeof m_history1);
+        std::memset(m_history2, 0, sizeof m_history2);
+    }
+    if (m_hSetUpSent != nullptr) {
+        SetEvent(m_hSetUpSent);
+    }
 }
 
 void CTarvoApp::CaptureLoop() {
@@ -52,6 +61,11 @@ void CTarvoApp::CaptureLoop() {
             const uint32_t nWindow = m_nWindow;
             RecordBlocks(nWindow, bDelivered && m_inputDevice.StreamSerial() == nStreamSerial,
                          nStreamSerial);
+            if (!bDelivered) {
+                // Reads that fail at once would otherwise spin this thread;
+                // the driver keeps a backlog, so pausing loses no block.
+                Sleep(kPollMs);
+            }
         }
     } while (m_bStopCapture == 0);
 }

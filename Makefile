@@ -3,7 +3,7 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build test run bench soak soak-short asan tsan format check-format check-layering clean
+.PHONY: all deps build test run bench soak soak-short fuzz fuzz-short asan tsan format check-format check-layering clean
 
 all: build
 
@@ -36,6 +36,14 @@ soak: build
 
 soak-short: build
 	$(SOAK) --measurements 30 --cycles 30
+
+# libFuzzer targets in their own clang build (build-fuzz): a minute each,
+# or a few seconds each for CI.
+fuzz: deps
+	tools/run-fuzz.sh 60
+
+fuzz-short: deps
+	tools/run-fuzz.sh 5
 
 asan:
 	@$(MAKE) --no-print-directory test BUILD=build-asan CMAKE_GEN="-G Ninja -DTARVO_SANITIZE=address -DTARVO_BUILD_BENCH=OFF"

@@ -151,6 +151,19 @@ SceneParams RandomScene(std::mt19937& rng, bool bNoise) {
     return p;
 }
 
+// How far a "Done" may be from the truth. With the noise off it must be
+// exact; two samples down to a -30 dB floor. At -20 dB the half-peak method
+// itself moves each crossing: the click rises by 3200 every second sample,
+// 1600 at the default -6 dB level, and noise of up to 3277 either way
+// lets a crossing come up to four steps early on either channel. Beyond
+// that the result is wrong.
+int ToleranceSamples(const SceneParams& p) {
+    if (!p.bNoise) {
+        return 0;
+    }
+    return p.dNoiseDb > -25.0 ? 8 : 2;
+}
+
 int TrueLagSamples(const SceneParams& p) {
     return p.MeasDelaySamples() - p.RefDelaySamples();
 }
@@ -189,7 +202,9 @@ bool RunSoak(World& world, int nMeasurements, std::mt19937& rng, ProgressWatch& 
     int nWrong = 0;
     int nErrors = 0;
     int nWorstQuiet = 0;
-    int nWorstNoisy = 0;
+    int nWorstNoisy = 0; // down to -30 dB
+    int nWorstLoud = 0;  // -20 dB
+    int nBeyondTwo = 0;
     ProcessStats start = TakeStats();
     long nRssMax = 0;
     for (int i = 0; i < nMeasurements; ++i) {
@@ -204,14 +219,15 @@ bool RunSoak(World& world, int nMeasurements, std::mt19937& rng, ProgressWatch& 
             ++nErrors;
             std::printf("soak: #%d not found (lag %.3f ms, noise %s%.0f dB)\n", i,
                         nTruth * 1000.0 / kSampleRate, p.bNoise ? "" : "off ", p.dNoiseDb);
-        } else if (nOff > (p.bNoise ? 2 : 0)) {
+        } else if (nOff > ToleranceSamples(p)) {
             ++nWrong;
             std::printf("soak: #%d WRONG Done: %d samples for %d (noise %s%.0f dB)\n", i,
                         LagSamples(r), nTruth, p.bNoise ? "" : "off ", p.dNoiseDb);
         }
         if (r.found) {
-            int& nWorst = p.bNoise ? nWorstNoisy : nWorstQuiet;
+            int& nWorst = !p.bNoise ? nWorstQuiet : p.dNoiseDb > -25.0 ? nWorstLoud : nWorstNoisy;
             nWorst = std::max(nWorst, nOff);
+            nBeyondTwo += nOff > 2 ? 1 : 0;
         }
         if (i + 1 == nWarmUp) {
             start = TakeStats();
@@ -227,9 +243,10 @@ bool RunSoak(World& world, int nMeasurements, std::mt19937& rng, ProgressWatch& 
         }
     }
     const ProcessStats end = TakeStats();
-    std::printf("soak: %d measurements: %d wrong \"Done\", %d not found; worst deviation %d "
-                "samples with noise, %d without\n",
-                nMeasurements, nWrong, nErrors, nWorstNoisy, nWorstQuiet);
+    std::printf("soak: %d measurements: %d wrong \"Done\", %d not found; worst deviation in "
+                "samples: %d with the noise off, %d with noise down to -30 dB, %d at -20 dB; "
+                "%d results more than two samples off\n",
+                nMeasurements, nWrong, nErrors, nWorstQuiet, nWorstNoisy, nWorstLoud, nBeyondTwo);
     std::printf("soak: after %d warm-up: RSS %ld kB -> %ld kB (max %ld), threads %ld -> %ld, "
                 "handles %zu -> %zu, fds %ld -> %ld\n",
                 nWarmUp, start.nRssKb, end.nRssKb, nRssMax, start.nThreads, end.nThreads,
@@ -279,9 +296,17 @@ void PlugCycles(World& world, int nCycles, unsigned nSeed, PlugState& state, Pro
             state.nTotalResetMs += nMs;
             ++state.nResets;
         } else {
+            // Back in place once the device object has handled both the
+            // removal and the arrival: two stream breaks.
+            const uint32_t nSerial = device.StreamSerial();
             RemoveSimAnalyser();
             SleepMs(rng, 0, 150);
             InstallSimAnalyser(world.pScene);
+            const auto t0 = Clock::now();
+            while (device.StreamSerial() - nSerial < 2 &&
+                   Clock::now() - t0 < std::chrono::seconds(5)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             ++state.nRemovals;
         }
         ++state.nEvents;

@@ -321,6 +321,9 @@ void CKtxInputDevice::CheckWatchdog() {
     // Only a value actually read proves a reset; a failed read may be a
     // passing fault and changes nothing.
     if (bRead && nValue != Ktx::kWatchdogMarker) {
+        // Hardware that lost its set-up: the blocks before and after need
+        // not follow each other.
+        ++m_nStreamSerial;
         InitializeDevice();
     }
 }
@@ -331,6 +334,9 @@ void CKtxInputDevice::AttachDriver() {
         // to a device that is gone. Keep exactly one, the new one.
         DetachDriver();
     }
+    // A new stream; counted before the handle is seen, so that a reader that
+    // finds the device open already holds the new count.
+    ++m_nStreamSerial;
     m_hDevice = CreateFileW(kDeviceName, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ResetThresholdEvent();
     InitializeDevice();
@@ -369,9 +375,6 @@ void CKtxInputDevice::InitializeDevice() {
     if (!IsOpen()) {
         return;
     }
-    // An arrival, or hardware that lost its set-up: either way the blocks
-    // before and after need not follow each other.
-    ++m_nStreamSerial;
     ApplyInputPath(true);
     for (const uint16_t nWord : Ktx::kHardwareControlWords) {
         WriteRegister(Ktx::kRegisterControlPort, nWord); // unchecked, as in ApplyInputPath

@@ -295,6 +295,9 @@ void PlugCycles(World& world, int nCycles, unsigned nSeed, PlugState& state, Pro
             state.nWorstResetMs = std::max(state.nWorstResetMs, nMs);
             state.nTotalResetMs += nMs;
             ++state.nResets;
+            // A read that was waiting for the re-initialisation sees the
+            // break after it; in place again once that read is over.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
         } else {
             // Back in place once the device object has handled both the
             // removal and the arrival: two stream breaks.

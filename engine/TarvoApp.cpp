@@ -149,31 +149,40 @@ ImpulseResult CTarvoApp::MeasureLag(void (*pfnShowMeasuring)(void*), void* pCont
     if (pfnShowMeasuring != nullptr) {
         pfnShowMeasuring(pContext); // the UI thread is about to block: no tick could show it
     }
-    OpenCaptureWindow();
-    Sleep(kCaptureWindowMs);
-    CloseCaptureWindow();
-    const ImpulseResult result = AnalyseHistories();
-    StoreResult(result);
-    return result;
-}
-
-void CTarvoApp::OpenCaptureWindow() {
-    m_bMeasuring = true;
+    BeginCaptureWindow();
     m_waveOut.start(nullptr); // reports its own failure; the window still runs
-}
-
-void CTarvoApp::CloseCaptureWindow() {
-    m_bMeasuring = false;
+    Sleep(kCaptureWindowMs);
+    EndCaptureWindow();
     m_waveOut.stop();
+    return AnalyseCaptureWindow();
 }
 
-ImpulseResult CTarvoApp::AnalyseHistories() {
-    // The capture thread may be finishing the block it was appending when
-    // the window closed; the lock waits for it to be complete.
-    std::lock_guard guard(m_lock);
-    return AnalyseImpulse(m_history1, m_history2);
+void CTarvoApp::BeginCaptureWindow() {
+    {
+        std::lock_guard guard(m_lock);
+        std::memset(m_history1, 0, sizeof m_history1);
+        std::memset(m_history2, 0, sizeof m_history2);
+        m_nWindowBlocks = 0;
+        m_bWindowBroken = false;
+        ++m_nWindow;
+    }
+    m_bMeasuring = true;
 }
 
-void CTarvoApp::StoreResult(const ImpulseResult& result) {
+void CTarvoApp::EndCaptureWindow() {
+    m_bMeasuring = false;
+}
+
+ImpulseResult CTarvoApp::AnalyseCaptureWindow() {
+    ImpulseResult result{false, 0.0};
+    {
+        // The capture thread may be finishing the block it was appending
+        // when the window closed; the lock waits for it to be complete.
+        std::lock_guard guard(m_lock);
+        if (m_nWindowBlocks > 0 && !m_bWindowBroken) {
+            result = AnalyseImpulse(m_history1, m_history2);
+        }
+    }
     m_lagSeconds = result.found ? result.lagSeconds : 0.0;
+    return result;
 }

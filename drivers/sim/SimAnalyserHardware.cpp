@@ -54,7 +54,7 @@ uint16_t CSimAnalyserHardware::ReadRegister(int nIndex) const {
 bool CSimAnalyserHardware::SetCaptureFormat(const Ktx::CaptureFormat& format) {
     const bool bWordKnown = format.m_nCaptureWord == Ktx::kCaptureWordIdle ||
                             format.m_nCaptureWord == Ktx::kCaptureWordCapturing;
-    if (!bWordKnown || format.m_nBlockLength < 1 || format.m_nBlockLength > kMaxBlockSamples) {
+    if (!bWordKnown || format.m_nBlockSamples < 1 || format.m_nBlockSamples > kMaxBlockSamples) {
         return false;
     }
     std::lock_guard guard(m_mutex);
@@ -65,7 +65,7 @@ bool CSimAnalyserHardware::SetCaptureFormat(const Ktx::CaptureFormat& format) {
 
 int32_t CSimAnalyserHardware::BlockSamples() const {
     std::lock_guard guard(m_mutex);
-    return m_bFormatSet ? m_format.m_nBlockLength : 0;
+    return m_bFormatSet ? m_format.m_nBlockSamples : 0;
 }
 
 bool CSimAnalyserHardware::IsSwapped() const {
@@ -88,7 +88,7 @@ void CSimAnalyserHardware::FillInfoBlock(BYTE* pBlock) const {
         static_cast<uint32_t>(CAcousticScene::kSampleRate),
         kChannels,
         kBitsPerSample,
-        static_cast<uint32_t>(m_bFormatSet ? m_format.m_nBlockLength : 0),
+        static_cast<uint32_t>(m_bFormatSet ? m_format.m_nBlockSamples : 0),
         m_bFormatSet ? m_format.m_nCaptureWord : 0,
         static_cast<uint32_t>(m_format.m_nFirstByte | (m_format.m_nSecondByte << 8)),
         StatusLocked(),

@@ -6,6 +6,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -32,29 +33,30 @@ constexpr const char* kFallbackFamily = "DejaVu Sans";
 struct FontState {
     FT_Library library = nullptr;
     FcConfig* pConfig = nullptr;
-    bool bInitialised = false;
     std::map<std::string, FontFace*> facesByFile;
     std::map<std::string, FontFace*> facesByRequest;
     std::set<std::string> warned;
     std::unordered_map<uint64_t, Glyph> glyphs;
 };
 
+FontState* MakeState() {
+    auto* pState = new FontState;
+    if (FT_Init_FreeType(&pState->library) != 0) {
+        pState->library = nullptr;
+    }
+    pState->pConfig = FcInitLoadConfigAndFonts();
+    if (pState->pConfig != nullptr) {
+        // Succeeds even for a missing folder; the matched family tells.
+        (void)FcConfigAppFontAddDir(pState->pConfig,
+                                    reinterpret_cast<const FcChar8*>(kWineFontDir));
+    }
+    return pState;
+}
+
 // Faces and glyphs live for the process: fonts are few and small.
 FontState& State() {
-    static FontState* const pState = new FontState;
-    FontState& s = *pState;
-    if (!s.bInitialised) {
-        s.bInitialised = true;
-        if (FT_Init_FreeType(&s.library) != 0) {
-            s.library = nullptr;
-        }
-        s.pConfig = FcInitLoadConfigAndFonts();
-        if (s.pConfig != nullptr) {
-            // Succeeds even for a missing folder; the matched family tells.
-            (void)FcConfigAppFontAddDir(s.pConfig, reinterpret_cast<const FcChar8*>(kWineFontDir));
-        }
-    }
-    return s;
+    static FontState* const pState = MakeState();
+    return *pState;
 }
 
 std::string Utf8Name(const WCHAR* pName) {

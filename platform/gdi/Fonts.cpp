@@ -1,5 +1,7 @@
 #include "platform/gdi/Fonts.h"
 
+#include "platform/gdi/GdiObjects.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -39,6 +42,21 @@ struct FontState {
     std::unordered_map<uint64_t, Glyph> glyphs;
 };
 
+FontState& State();
+
+// Fontconfig keeps memory that only FcFini gives back; faces already
+// opened do not need it, so it goes at exit, under the drawing lock, and a
+// font asked for after that draws nothing.
+void ReleaseFontConfig() {
+    std::lock_guard guard(Lock());
+    FontState& s = State();
+    if (s.pConfig != nullptr) {
+        FcConfigDestroy(s.pConfig);
+        s.pConfig = nullptr;
+        FcFini();
+    }
+}
+
 FontState* MakeState() {
     auto* pState = new FontState;
     if (FT_Init_FreeType(&pState->library) != 0) {
@@ -49,6 +67,7 @@ FontState* MakeState() {
         // Succeeds even for a missing folder; the matched family tells.
         (void)FcConfigAppFontAddDir(pState->pConfig,
                                     reinterpret_cast<const FcChar8*>(kWineFontDir));
+        (void)std::atexit(ReleaseFontConfig); // without it, only a leak report at exit
     }
     return pState;
 }

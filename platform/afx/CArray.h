@@ -1,5 +1,7 @@
 // The framework's growable array, as far as the product uses it: elements
 // appended in order, read by index, and the whole freed with the array.
+// An index out of range ends the program, as the framework's checked
+// builds stop on it.
 // Lacks: insertion and removal in the middle, serialisation, the grow-by
 // setting (growth is the standard library's).
 #pragma once

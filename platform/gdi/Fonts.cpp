@@ -1,12 +1,16 @@
 #include "platform/gdi/Fonts.h"
 
+#include "platform/gdi/GdiObjects.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -32,29 +36,46 @@ constexpr const char* kFallbackFamily = "DejaVu Sans";
 struct FontState {
     FT_Library library = nullptr;
     FcConfig* pConfig = nullptr;
-    bool bInitialised = false;
     std::map<std::string, FontFace*> facesByFile;
     std::map<std::string, FontFace*> facesByRequest;
     std::set<std::string> warned;
     std::unordered_map<uint64_t, Glyph> glyphs;
 };
 
+FontState& State();
+
+// Fontconfig keeps memory that only FcFini gives back; faces already
+// opened do not need it, so it goes at exit, under the drawing lock, and a
+// font asked for after that draws nothing.
+void ReleaseFontConfig() {
+    std::lock_guard guard(Lock());
+    FontState& s = State();
+    if (s.pConfig != nullptr) {
+        FcConfigDestroy(s.pConfig);
+        s.pConfig = nullptr;
+        FcFini();
+    }
+}
+
+FontState* MakeState() {
+    auto* pState = new FontState;
+    if (FT_Init_FreeType(&pState->library) != 0) {
+        pState->library = nullptr;
+    }
+    pState->pConfig = FcInitLoadConfigAndFonts();
+    if (pState->pConfig != nullptr) {
+        // Succeeds even for a missing folder; the matched family tells.
+        (void)FcConfigAppFontAddDir(pState->pConfig,
+                                    reinterpret_cast<const FcChar8*>(kWineFontDir));
+        (void)std::atexit(ReleaseFontConfig); // without it, only a leak report at exit
+    }
+    return pState;
+}
+
 // Faces and glyphs live for the process: fonts are few and small.
 FontState& State() {
-    static FontState* const pState = new FontState;
-    FontState& s = *pState;
-    if (!s.bInitialised) {
-        s.bInitialised = true;
-        if (FT_Init_FreeType(&s.library) != 0) {
-            s.library = nullptr;
-        }
-        s.pConfig = FcInitLoadConfigAndFonts();
-        if (s.pConfig != nullptr) {
-            // Succeeds even for a missing folder; the matched family tells.
-            (void)FcConfigAppFontAddDir(s.pConfig, reinterpret_cast<const FcChar8*>(kWineFontDir));
-        }
-    }
-    return s;
+    static FontState* const pState = MakeState();
+    return *pState;
 }
 
 std::string Utf8Name(const WCHAR* pName) {

@@ -5,22 +5,24 @@
 // Implements: memory device contexts (CreateCompatibleDC, DeleteDC), 32-bit
 // top-down bitmaps (CreateCompatibleBitmap), 8-bit palettised bitmaps from
 // resources (LoadBitmapW), kept as they are and expanded when drawn,
-// SelectObject returning the previous object, GetObjectW (BITMAP, LOGFONTW),
-// DeleteObject, BitBlt with SRCCOPY clipped to both bitmaps, SetBkMode,
-// SetBkColor, SetTextColor, CreateFontIndirectW, ExtTextOutW (ETO_OPAQUE, ETO_CLIPPED), DrawTextW
-// (line breaks, DT_CENTER / DT_RIGHT, DT_VCENTER / DT_BOTTOM with DT_SINGLELINE, DT_NOCLIP,
-// DT_CALCRECT), GetPixel / SetPixel, and the rectangle helpers. Handles are
-// checked on every call and their values are never reused: a deleted or
-// wrong-type handle fails with ERROR_INVALID_HANDLE.
+// SelectObject returning the previous object, GetObjectW (BITMAP,
+// LOGFONTW), GetObjectType, DeleteObject, BitBlt with SRCCOPY clipped to
+// both bitmaps, SetBkMode, SetBkColor, SetTextColor, CreateFontIndirectW,
+// ExtTextOutW (ETO_OPAQUE, ETO_CLIPPED), DrawTextW (line breaks, DT_CENTER /
+// DT_RIGHT, DT_VCENTER / DT_BOTTOM with DT_SINGLELINE, DT_NOCLIP,
+// DT_CALCRECT), GetTextExtentPoint32W, GetPixel / SetPixel, and the
+// rectangle helpers. Handles are checked on every call and their values are
+// never reused: a deleted or wrong-type handle fails with
+// ERROR_INVALID_HANDLE.
 // Lacks: raster operations other than SRCCOPY, drawing into 8-bit bitmaps
 // (fails with ERROR_NOT_SUPPORTED), monochrome bitmaps (every created
 // bitmap is 32-bit, whatever the context), pens, brushes, regions, palettes
 // as objects, mapping modes, word breaking, tabs, prefixes and ellipses in
-// DrawTextW, character spacing in ExtTextOutW, kerning and shaping (the platform's DrawTextW does
-// neither).
+// DrawTextW, character spacing in ExtTextOutW, kerning and shaping (the
+// platform's DrawTextW does neither).
 //
-// A window host draws through a surface context over a bitmap it owns
-// (GdiSurface.h).
+// A window host draws through a context over pixels it owns, or over a
+// bitmap (GdiSurface.h).
 #pragma once
 
 #include "platform/kernel/WinTypes.h"

@@ -10,7 +10,23 @@ void CopyRow32(const uint32_t* pSrc, uint32_t* pDst, int n) {
 }
 
 void ExpandRow8(const uint8_t* pSrc, const uint32_t* pPalette, uint32_t* pDst, int n) {
-    for (int i = 0; i < n; ++i) {
+    // A skin is mostly large areas of one colour: eight equal indices are
+    // one lookup and a fill; otherwise eight independent lookups. This is
+    // the skin copy's whole cost.
+    constexpr uint64_t kEveryByte = 0x0101010101010101u;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t group = 0;
+        std::memcpy(&group, pSrc + i, sizeof group);
+        if (group == (group & 0xFF) * kEveryByte) {
+            std::fill_n(pDst + i, 8, pPalette[pSrc[i]]);
+            continue;
+        }
+        for (int k = 0; k < 8; ++k) {
+            pDst[i + k] = pPalette[pSrc[i + k]];
+        }
+    }
+    for (; i < n; ++i) {
         pDst[i] = pPalette[pSrc[i]];
     }
 }

@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -216,6 +218,26 @@ TEST(PanelDraw, FreesEverythingItMakes) {
         SelectObject(hProbe, hFontOld);
         DeleteDC(hProbe);
         EXPECT_NE(hFontOld, nullptr);
+    }
+}
+
+// Each text item's font is made once, from its rectangle: "Tahoma" with a
+// character height equal to the rectangle's height.
+TEST(PanelDraw, TextFontsAreTahomaAsHighAsTheirRectangles) {
+    PanelWindow w(480, 536);
+    CSkinPanel panel(IDB_SKIN, &w.window);
+    AddScreenItems(panel, ScreenTexts{u"Start", u"", u"", u"", u""});
+    const std::pair<int32_t, LONG> heights[] = {{1, -55}, {3, -20}, {4, -35}, {5, -35}, {6, -34}};
+    for (const auto& [nID, nHeight] : heights) {
+        LOGFONTW lf{};
+        const CFont& font = static_cast<CSkinText*>(panel.FindItem(nID))->m_font;
+        ASSERT_EQ(font.GetObject(sizeof lf, &lf), static_cast<int>(sizeof lf)) << nID;
+        EXPECT_EQ(lf.lfHeight, nHeight) << nID;
+        EXPECT_EQ(lf.lfWeight, FW_NORMAL) << nID;
+        EXPECT_EQ(lf.lfPitchAndFamily, FF_SWISS | DEFAULT_PITCH) << nID;
+        EXPECT_EQ(std::u16string(lf.lfFaceName), u"Tahoma") << nID;
+        EXPECT_EQ(lf.lfWidth | lf.lfEscapement | lf.lfItalic | lf.lfCharSet | lf.lfQuality, 0)
+            << nID;
     }
 }
 

@@ -91,11 +91,15 @@ IndexedImage DrawIconIndexed(int nSize, const Palette& palette) {
     return image;
 }
 
-Palette VgaPalette() {
+// Sixteen colours chosen for the icon itself: the frame's browns, the
+// key's greys and the trace's greens, so that the small icons keep the
+// large one's look.
+Palette IconPalette16() {
     static const uint8_t kColours[16][3] = {
-        {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
-        {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
-        {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+        {0, 0, 0},       {52, 46, 44},    {92, 84, 80},    {30, 27, 26},
+        {40, 40, 42},    {88, 86, 84},    {150, 150, 150}, {190, 190, 190},
+        {226, 226, 226}, {255, 255, 255}, {20, 90, 45},    {50, 160, 85},
+        {90, 235, 130},  {160, 250, 190}, {120, 112, 106}, {70, 64, 60}};
     Palette p;
     for (const auto& c : kColours) {
         p.Add(c[0], c[1], c[2]);

@@ -108,7 +108,7 @@ Bytes IconFile() {
     std::vector<Bytes> images;
     for (const Entry& e : entries) {
         Bytes mask;
-        const Art::Palette palette = e.nBits == 4 ? Art::VgaPalette() : Art::SkinPalette();
+        const Art::Palette palette = e.nBits == 4 ? Art::IconPalette16() : Art::SkinPalette();
         images.push_back(Dib(IconImage(e.nSize, palette, &mask), e.nBits, &mask));
     }
     Bytes out;

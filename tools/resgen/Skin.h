@@ -26,6 +26,6 @@ IndexedImage DrawSkin();
 RgbaImage DrawIcon(int nSize);
 IndexedImage DrawIconIndexed(int nSize, const Palette& palette);
 Palette SkinPalette();
-Palette VgaPalette();
+Palette IconPalette16();
 
 } // namespace Art

@@ -296,6 +296,8 @@ TEST_F(ProgramFixture, EditKeysChangeNothing) {
     m_host.Tap(kButtonX, kButtonY);
     Screen before = WaitForResult();
     int w = 0, h = 0;
+    // The next frame shown, at least as new as the result's tick.
+    ASSERT_TRUE(m_host.WaitForPresentAfter(m_host.PresentCount(), 10000));
     const std::vector<uint32_t> pixels = m_host.Screen(w, h);
     for (UINT key : {'Z', 'X', 'C', 'V'}) {
         Key(key, true);
@@ -304,6 +306,7 @@ TEST_F(ProgramFixture, EditKeysChangeNothing) {
     Screen after = WaitForTickAfter([&](const Screen& s) { return s.nTicks > nTicks + 1; });
     EXPECT_EQ(after.pPanel, before.pPanel);
     EXPECT_EQ(after.status, before.status);
+    ASSERT_TRUE(m_host.WaitForPresentAfter(m_host.PresentCount(), 10000));
     EXPECT_EQ(m_host.Screen(w, h), pixels);
 }
 
@@ -354,7 +357,9 @@ TEST_F(ProgramFixture, FirstTickDrawsTheIdleScreenAsItsGoldenImage) {
     WaitForIdleScreen();
     int w = 0, h = 0;
     std::vector<uint32_t> screen;
-    RunOnUi([&] {}); // the tick's frame has been presented once the loop is idle
+    // The next frame shown after the first tick (the idle screen stays the
+    // same from then on).
+    ASSERT_TRUE(m_host.WaitForPresentAfter(m_host.PresentCount(), 10000));
     screen = m_host.Screen(w, h);
     const std::string golden = std::string(TARVO_TEST_DIR) + "/golden/idle-screen.png";
     std::string error;

@@ -29,6 +29,7 @@ run: deps $(BUILD)/build.ninja
 
 bench: build
 	cmake --build $(BUILD) --target run-bench
+	tools/bench-program.sh $(BUILD)
 
 # The reliability runs at real speed (see tests/soak/Soak.cpp): the full
 # one takes about half an hour, the short one about a minute.

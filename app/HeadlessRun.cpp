@@ -3,12 +3,15 @@
 #include "platform/afx/AfxRes.h"
 #include "platform/afx/CFrameWnd.h"
 #include "platform/afx/CWinApp.h"
+#include "platform/clock/Clock.h"
 #include "ui/TarvoView.h"
 
 #include <cstdio>
 
-CHeadlessRun::CHeadlessRun(CHeadlessHost& host, std::string screenshotPath)
-    : m_host(host), m_screenshotPath(std::move(screenshotPath)) {}
+CHeadlessRun::CHeadlessRun(CHeadlessHost& host, std::string screenshotPath, bool bTimings,
+                           int64_t nStartNs)
+    : m_host(host), m_screenshotPath(std::move(screenshotPath)), m_bTimings(bTimings),
+      m_nStartNs(nStartNs) {}
 
 CTarvoView* CHeadlessRun::View() const {
     CWinApp* pApp = AfxGetApp();
@@ -25,6 +28,11 @@ void CHeadlessRun::OnPresent() {
     switch (m_state) {
     case State::WaitIdleFrame:
         if (pView->m_nTicksDrawn > 0) {
+            m_nTapNs = PlatformClock::NowNs();
+            if (m_bTimings) {
+                std::fprintf(stderr, "tarvo: first frame %.1f ms after start\n",
+                             static_cast<double>(m_nTapNs - m_nStartNs) / 1e6);
+            }
             m_host.Tap(kTapX, kTapY);
             m_state = State::WaitResult;
         }
@@ -40,6 +48,10 @@ void CHeadlessRun::OnPresent() {
         break;
     case State::WaitResultTick:
         if (pView->m_nTicksDrawn > m_nResultTick) {
+            if (m_bTimings) {
+                std::fprintf(stderr, "tarvo: result drawn %.1f ms after the tap\n",
+                             static_cast<double>(PlatformClock::NowNs() - m_nTapNs) / 1e6);
+            }
             Report(*pView);
             m_state = State::Done;
         }

@@ -6,13 +6,18 @@
 
 #include "drivers/headless/HeadlessHost.h"
 
+#include <cstdint>
 #include <string>
 
 class CTarvoView;
 
 class CHeadlessRun {
 public:
-    CHeadlessRun(CHeadlessHost& host, std::string screenshotPath);
+    // bTimings: also print, on standard error, when the first frame was
+    // shown (since nStartNs, platform time) and how long after the tap the
+    // result was drawn.
+    CHeadlessRun(CHeadlessHost& host, std::string screenshotPath, bool bTimings = false,
+                 int64_t nStartNs = 0);
     // Called on the UI thread at every presented frame.
     void OnPresent();
     // The button's centre, in the frame's pixels.
@@ -32,4 +37,7 @@ private:
     State m_state = State::WaitIdleFrame;
     unsigned m_nResultTick = 0;
     bool m_bFailed = false;
+    bool m_bTimings;
+    int64_t m_nStartNs;
+    int64_t m_nTapNs = 0;
 };

@@ -16,6 +16,7 @@
 #include "engine/TarvoApp.h"
 #include "platform/afx/AfxMessageBox.h"
 #include "platform/afx/CWnd.h"
+#include "platform/clock/Clock.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/window/WindowSurface.h"
 #include "res/TarvoResources.h"
@@ -82,6 +83,7 @@ std::string ScreenshotPath() {
 } // namespace
 
 int main(int argc, char** argv) {
+    const int64_t nStartNs = PlatformClock::NowNs();
     std::string error;
     switch (ParseProgramArgs(argc, argv, error)) {
     case ProgramAction::Help:
@@ -137,7 +139,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<CHeadlessRun> pRun;
     if (display == DisplayKind::Headless) {
         auto* pHeadless = static_cast<CHeadlessHost*>(pHost.get());
-        pRun = std::make_unique<CHeadlessRun>(*pHeadless, ScreenshotPath());
+        const char* pszTimings = std::getenv("TARVO_TIMINGS");
+        pRun = std::make_unique<CHeadlessRun>(
+            *pHeadless, ScreenshotPath(), pszTimings != nullptr && *pszTimings == '1', nStartNs);
         pHeadless->SetPresentObserver([&pRun] { pRun->OnPresent(); });
     }
     int nExitCode = 0;

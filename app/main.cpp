@@ -152,6 +152,15 @@ int main(int argc, char** argv) {
         nExitCode = theApp.ExitInstance();
         return theApp.FinishProcess(nExitCode != 0 ? nExitCode : 2);
     }
+    if (GetHostedWindow() == nullptr) {
+        // The frame exists but no window could be shown for it.
+        std::fprintf(stderr, "tarvo: %s\n",
+                     WindowHostError().empty() ? "the window could not be shown"
+                                               : WindowHostError().c_str());
+        (void)theApp.m_pMainWnd->DestroyWindow();
+        (void)theApp.ExitInstance();
+        return theApp.FinishProcess(2);
+    }
     // A second start asks this one to come forward: restored, in front.
     const HWND hMainWnd = theApp.m_pMainWnd->m_hWnd;
     if (role == CSingleInstance::Role::First &&

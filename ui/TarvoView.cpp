@@ -33,8 +33,9 @@ void CTarvoView::SetEngine(const CMeasureSource* pSource, SkinItemCallback pfnSt
 void CTarvoView::OnInitialUpdate() {
     CView::OnInitialUpdate();
     // A second initial update (a new document) replaces the panel; the old
-    // one is kept, unused, until the program ends.
-    auto* pPanel = new CMeasurePanel(this, g_pSource);
+    // one is kept, unused, until the view ends.
+    m_panels.push_back(std::make_unique<CMeasurePanel>(this, g_pSource));
+    CMeasurePanel* pPanel = m_panels.back().get();
     m_pPanel = pPanel;
     pPanel->m_pLabel = pPanel->AddText(this, nullptr, 1, RECT{14, 448, 134, 503}, u"");
     (void)pPanel->AddButton(pPanel, g_pfnStartStop, 2, RECT{3, 426, 149, 535}, 0);

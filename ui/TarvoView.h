@@ -11,6 +11,9 @@
 #include "platform/afx/CView.h"
 #include "ui/MeasurePanel.h"
 
+#include <memory>
+#include <vector>
+
 class CTarvoView : public CView {
 public:
     static constexpr UINT_PTR kTimerId = 1234;
@@ -35,6 +38,12 @@ public:
     // Ticks that drew the panel (for scripts that wait for a tick's picture).
     unsigned m_nTicksDrawn = 0;
 
+private:
+    // Every panel an initial update made: a replaced one is no longer
+    // drawn or tapped but lives until the view ends, with its window.
+    std::vector<std::unique_ptr<CMeasurePanel>> m_panels;
+
+public:
     DECLARE_DYNCREATE(CTarvoView)
     DECLARE_MESSAGE_MAP()
 };

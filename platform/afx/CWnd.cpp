@@ -49,7 +49,11 @@ LRESULT AfxWndProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam) {
         pWnd->PostNcDestroy(); // may delete the object: touch it no more
         return nResult;
     }
-    pWnd->m_msgCur = msgSaved;
+    // A handler may have destroyed the window, and with it the object (a
+    // frame closing): only a live window's object is touched again.
+    if (CWnd::FromHandlePermanent(hWnd) == pWnd) {
+        pWnd->m_msgCur = msgSaved;
+    }
     return nResult;
 }
 

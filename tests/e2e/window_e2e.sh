@@ -51,12 +51,24 @@ xdotool windowactivate --sync "$win" 2>/dev/null || true
 xprop -id "$win" WM_CLASS | grep -q '"tarvo"' || fail "WM class: $(xprop -id "$win" WM_CLASS)"
 xprop -id "$win" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32 x 32 window icon"
 [ "$(xdotool getwindowname "$win")" = "Tarvo" ] || fail "title: $(xdotool getwindowname "$win")"
-# Wait for the analyser to be ready and the first ticks to have drawn.
-sleep 1.5
-xdotool mousemove --window "$win" 76 480 click 1
-# The measurement (0.9 s) and the tick that shows it.
-sleep 2
-import -window "$win" "$work/window.png"
+# The window matches the reference once the measurement (0.9 s) and the
+# tick that shows it are done; on a loaded machine that takes longer, and a
+# click before the analyser is set up shows the error, so it is clicked
+# again after a while without a match.
+matched=
+for attempt in 1 2 3; do
+    sleep 1
+    xdotool mousemove --window "$win" 76 480 click 1
+    for _ in $(seq 40); do
+        sleep 0.25
+        import -window "$win" "$work/window.png" 2>/dev/null || continue
+        if [ "$(compare -metric AE "$work/window.png" "$work/headless.png" null: 2>&1)" = "0" ]; then
+            matched=1
+            break 2
+        fi
+    done
+done
+[ -n "$matched" ] || echo "no match after three clicks"
 # A second start brings the first forward and ends with code 0.
 TARVO_DISPLAY=sdl timeout 10 "$tarvo" >"$work/second.out" 2>&1 || fail "second start: $?"
 kill -0 $app 2>/dev/null || fail "the first instance ended"

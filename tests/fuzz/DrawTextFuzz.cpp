@@ -1,6 +1,8 @@
 // Fuzzes text drawing: any text (UTF-16, any length, with or without a
 // terminator), any rectangle and any format bits, into a small memory
-// bitmap with one of a few fonts, from tiny to far larger than the bitmap.
+// bitmap with one of a few fonts, from small to twice the bitmap's height.
+// (Not far larger: the glyph cache keeps every glyph drawn, so a run over
+// thousands of code points at 400 pixels outgrows any memory limit.)
 // Drawing must stay inside the bitmap and the text given; the sanitizers
 // see anything else.
 //
@@ -37,7 +39,7 @@ Canvas& TheCanvas() {
         c.hdc = CreateCompatibleDC(nullptr);
         SelectObject(c.hdc, CreateCompatibleBitmap(c.hdc, 48, 32));
         const LOGFONTW fonts[] = {Font(-12, FW_NORMAL), Font(-40, FW_BOLD), Font(0, FW_NORMAL),
-                                  Font(-400, FW_NORMAL)};
+                                  Font(-64, FW_NORMAL)};
         for (size_t i = 0; i < c.fonts.size(); ++i) {
             c.fonts[i] = CreateFontIndirectW(&fonts[i]);
         }

@@ -80,7 +80,7 @@ void CSimAnalyserHardware::Reset() {
 }
 
 void CSimAnalyserHardware::FillInfoBlock(BYTE* pBlock) const {
-    const SceneParams& scene = m_pScene->Params();
+    const SceneParams scene = m_pScene->Params();
     std::lock_guard guard(m_mutex);
     const uint32_t words[] = {
         static_cast<uint32_t>(Ktx::kInformationBlockBytes),

@@ -54,18 +54,20 @@ void CTarvoApp::CaptureLoop() {
         const uint32_t nStreamSerial = m_inputDevice.StreamSerial();
         const bool bDelivered = m_inputDevice.ReadBlocks(m_captureBlock1, m_captureBlock2,
                                                          static_cast<int>(sizeof m_captureBlock1));
-        if (!m_bMeasuring) {
-            Sleep(kPollMs);
-        } else {
+        if (m_bMeasuring) {
             // Read after m_bMeasuring: at least the window that set it.
             const uint32_t nWindow = m_nWindow;
             RecordBlocks(nWindow, bDelivered && m_inputDevice.StreamSerial() == nStreamSerial,
                          nStreamSerial);
-            if (!bDelivered) {
-                // Reads that fail at once would otherwise spin this thread;
-                // the driver keeps a backlog, so pausing loses no block.
-                Sleep(kPollMs);
-            }
+        }
+        // A read that delivered blocks until its block is complete, which
+        // paces the loop. A pause after it as well would let the reader fall
+        // a little further behind the device with every block while idle,
+        // until a measurement began with old blocks queued and its window
+        // outgrew the history. Reads that fail at once would spin this
+        // thread; the driver keeps a backlog, so pausing loses no block.
+        if (!bDelivered) {
+            Sleep(kPollMs);
         }
     } while (m_bStopCapture == 0);
 }
@@ -79,6 +81,12 @@ void CTarvoApp::RecordBlocks(uint32_t nWindow, bool bDelivered, uint32_t nStream
     // another stream than the window's earlier ones. Appending around the
     // hole would join blocks that do not follow each other in time.
     if (!bDelivered || (m_nWindowBlocks > 0 && nStreamSerial != m_nWindowStream)) {
+        m_bWindowBroken = true;
+    }
+    // One block more than the history holds would push out the window's
+    // first block, where the click begins (a window kept open too long):
+    // a click cut at the front of the history gives a wrong lag.
+    if (m_nWindowBlocks == kHistorySamples / kBlockSamples) {
         m_bWindowBroken = true;
     }
     if (m_bWindowBroken) {

@@ -92,7 +92,7 @@ TEST_F(CaptureLoop, ReadsThatFailAtOnceDuringAMeasurementArePaced) {
 TEST_F(CaptureLoop, RecordingAllocatesNothing) {
     Measure({{Filled(1), Filled(1)}, {Filled(2), Filled(2)}}); // warm up
     const long nBefore = g_nCaptureAllocations.load();
-    std::vector<std::pair<Block, Block>> blocks(12, {Filled(3), Filled(4)});
+    std::vector<std::pair<Block, Block>> blocks(10, {Filled(3), Filled(4)});
     Measure(blocks);
     Feed({{Filled(5), Filled(5)}});
     EXPECT_EQ(g_nCaptureAllocations.load(), nBefore);

@@ -102,6 +102,26 @@ TEST_F(CaptureWindow, NothingFromBeforeTheWindowIsTakenForItsClick) {
     ExpectNotFound(Analyse());
 }
 
+// Kept open for eleven blocks, the window would push out its first one, in
+// which the reference click began: what remains of that click starts at
+// the front of the history and would be taken for its arrival.
+TEST_F(CaptureWindow, AWindowLongerThanTheHistoryIsNotFound) {
+    Block refStart = PulseAt(kBlockSamples - 10); // the click's rise
+    Block refRest = PulseAt(1);
+    refRest[0] = kClick; // its peak, then its decay
+    refRest[1] = kClick - 1000;
+    std::vector<std::pair<Block, Block>> blocks = {{kSilence, refStart}, {PulseAt(10), refRest}};
+    blocks.resize(11, {kSilence, kSilence});
+    Measure(blocks);
+    ExpectNotFound(Analyse());
+    // Ten blocks still fit: the same clicks, one block fewer, give the lag.
+    blocks.pop_back();
+    Measure(blocks);
+    const ImpulseResult r = Analyse();
+    EXPECT_TRUE(r.found);
+    EXPECT_EQ(r.lagSeconds, 20 * kInvSampleRate);
+}
+
 TEST_F(CaptureWindow, AnAbsentAnalyserAfterAGoodMeasurementIsNotFound) {
     MeasureGoodWindow();
     RemoveDevice();

@@ -310,6 +310,11 @@ void PlugCycles(World& world, int nCycles, unsigned nSeed, PlugState& state, Pro
                    Clock::now() - t0 < std::chrono::seconds(5)) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
+            // The capture thread polls for the device every 100 ms; a window
+            // that begins before its first read of the new stream misses the
+            // stretch before that read, which fails safe as not found. In
+            // place once it is surely reading again.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
             ++state.nRemovals;
         }
         ++state.nEvents;

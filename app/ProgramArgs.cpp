@@ -1,13 +1,13 @@
 #include "app/ProgramArgs.h"
 
+#include "res/TarvoResources.h"
+
 #include <cctype>
 #include <cstring>
 #include <string_view>
 
 namespace {
 
-// The version record's file and product version.
-constexpr const char* kVersion = "1.0.0.1";
 constexpr size_t kMaxQuoted = 40;
 
 // A bad argument quoted short and printable, so the message stays one line.
@@ -62,5 +62,19 @@ std::string HelpText() {
 }
 
 std::string VersionText() {
-    return std::string("tarvo ") + kVersion + "\n";
+    // The file version of the program's version record.
+    RegisterTarvoResources();
+    const HMODULE hModule = GetModuleHandleW(nullptr);
+    HRSRC hResource = FindResourceW(hModule, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
+    const auto* pRecord =
+        hResource != nullptr
+            ? static_cast<const VERSION_RECORD*>(LockResource(LoadResource(hModule, hResource)))
+            : nullptr;
+    if (pRecord == nullptr) {
+        return "tarvo (no version record)\n";
+    }
+    return "tarvo " + std::to_string(pRecord->dwFileVersionMS >> 16) + "." +
+           std::to_string(pRecord->dwFileVersionMS & 0xFFFFu) + "." +
+           std::to_string(pRecord->dwFileVersionLS >> 16) + "." +
+           std::to_string(pRecord->dwFileVersionLS & 0xFFFFu) + "\n";
 }

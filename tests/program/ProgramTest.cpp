@@ -363,7 +363,7 @@ TEST_F(ProgramFixture, FirstTickDrawsTheIdleScreenAsItsGoldenImage) {
     screen = m_host.Screen(w, h);
     const std::string golden = std::string(TARVO_TEST_DIR) + "/golden/idle-screen.png";
     std::string error;
-    if (std::getenv("TARVO_UPDATE_GOLDEN") != nullptr) {
+    if (std::getenv("TARVO_REGENERATE_GOLDEN") != nullptr) {
         ASSERT_TRUE(WritePng(golden, screen.data(), w, h, error)) << error;
     }
     std::vector<uint32_t> expected;
@@ -375,7 +375,7 @@ TEST_F(ProgramFixture, FirstTickDrawsTheIdleScreenAsItsGoldenImage) {
         const std::string actual = std::string(TARVO_TEST_OUT_DIR) + "/idle-screen.actual.png";
         (void)WritePng(actual, screen.data(), w, h, error);
         ADD_FAILURE() << "the idle screen differs from " << golden << "; actual: " << actual
-                      << " (TARVO_UPDATE_GOLDEN=1 rewrites the reference)";
+                      << " (TARVO_REGENERATE_GOLDEN=1 rewrites the reference)";
     }
 }
 

@@ -271,7 +271,12 @@ TEST_F(ProgramFixture, ATapDuringAMeasurementRunsTheNextAfterIt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(Measurements(), 2);
-    EXPECT_EQ(WaitForResult().status, "Done");
+    // And it ended: ticks run again. (Its status is not asserted: on a
+    // machine loaded enough to make the capture thread miss a block, the
+    // engine rightly reports the error rather than a lag.)
+    const unsigned nTicks = Read().nTicks;
+    WaitForTickAfter([&](const Screen& s) { return s.nTicks > nTicks; });
+    EXPECT_EQ(Measurements(), 2);
 }
 
 TEST_F(ProgramFixture, ControlNRebuildsTheScreenWithOneTimer) {

@@ -283,10 +283,13 @@ void CWaveOutThread::ShowQueuedErrors() {
     {
         std::lock_guard lock(m_errorMutex);
         boxes.swap(m_queuedErrors);
+        m_nShowing += boxes.size();
     }
     for (const CString& strBox : boxes) {
         // One button: the answer says nothing.
         (void)AfxMessageBox(strBox, MB_ICONEXCLAMATION, 0);
+        std::lock_guard lock(m_errorMutex);
+        --m_nShowing;
     }
 }
 
@@ -302,6 +305,11 @@ void CWaveOutThread::QueueError(MMRESULT nError, LPCWSTR pszContext) {
     strBox += pszContext != nullptr ? pszContext : u"";
     std::lock_guard lock(m_errorMutex);
     m_queuedErrors.push_back(strBox);
+}
+
+bool CWaveOutThread::ErrorsPending() const {
+    std::lock_guard lock(m_errorMutex);
+    return !m_queuedErrors.empty() || m_nShowing > 0;
 }
 
 bool CWaveOutThread::IsIdle() const {

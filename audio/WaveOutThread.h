@@ -68,6 +68,10 @@ public:
     // person, and nothing may wait on the lock meanwhile.
     void ReportError(MMRESULT nError, LPCWSTR pszContext);
 
+    // An error found under the fill lock not yet shown (for tests, which
+    // see the lock released a moment before the box).
+    bool ErrorsPending() const;
+
     // No device open and no buffer out (for the owner and tests).
     bool IsIdle() const;
     bool WaitUntilIdle(DWORD dwTimeoutMs) const;
@@ -127,6 +131,7 @@ private:
     // Headers back from the device that failed to unprepare: still counted
     // in m_nQueued, kept so that they can be freed once the device closes.
     std::vector<WAVEHDR*> m_stranded;
-    std::mutex m_errorMutex;
+    mutable std::mutex m_errorMutex;
     std::vector<CString> m_queuedErrors;
+    size_t m_nShowing = 0;
 };

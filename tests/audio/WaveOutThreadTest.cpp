@@ -8,6 +8,7 @@
 #include "platform/kernel/KernelTesting.h"
 #include "platform/waveout/WaveOutBackend.h"
 #include "tests/audio/WaveOutTestSupport.h"
+#include "tests/support/Eventually.h"
 
 #include <algorithm>
 #include <future>
@@ -59,7 +60,15 @@ protected:
         EXPECT_TRUE(m_pFault->WaitUntilCount(WaveOutOp::Unprepare, nBefore + 1, kWaitMs));
         return m_pThread->AddOutputBufferToQueue(nullptr);
     }
-    std::vector<std::string> Boxes() { return m_boxes.Texts(); }
+    // The boxes shown so far, once every error already found is shown: a
+    // box comes up just after the fill lock that ReturnOne waits for is
+    // released.
+    std::vector<std::string> Boxes() {
+        if (m_pThread != nullptr) { // a destroyed one has shown all of its own
+            EXPECT_TRUE(Eventually([&] { return !m_pThread->ErrorsPending(); }));
+        }
+        return m_boxes.Texts();
+    }
 
     CBoxRecorder m_boxes;
     CFillRecorder m_fills;

@@ -19,13 +19,17 @@ build: deps $(BUILD)/build.ninja
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Builds the program alone: the tests and benchmarks are not needed to run it.
+# Builds the program alone (the tests and benchmarks are not needed to run
+# it) and starts it on the simulated analyser: in a window where there is a
+# display; without one it measures once and prints the screenshot's path
+# and the screen's four lines.
 run: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target tarvo
-	$(BUILD)/app/tarvo
+	TARVO_SCREENSHOT=$${TARVO_SCREENSHOT:-$(BUILD)/tarvo-screen.png} $(BUILD)/app/tarvo
 
 bench: build
 	cmake --build $(BUILD) --target run-bench
+	tools/bench-program.sh $(BUILD)
 
 # The reliability runs at real speed (see tests/soak/Soak.cpp): the full
 # one takes about half an hour, the short one about a minute.

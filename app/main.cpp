@@ -1,56 +1,182 @@
-// Tarvo's entry point. What stands behind the analyser and the audio output
-// comes from the environment (see drivers/config/DriverConfig.h); the
-// program itself takes no options.
+// Tarvo's entry point, the one place that wires drivers to the product:
+// what stands behind the analyser, the audio output and the window comes
+// from the environment (see drivers/config/DriverConfig.h); the command
+// line takes only --help and --version.
 //
-// Until the measurement screen exists, the program makes one measurement,
-// prints the status and the three result lines, and ends.
+// With a display the program runs in its window until "Exit", a close or
+// a minimise. Without one it runs in memory, makes one measurement with a
+// tap on the button, prints the screenshot's path and the screen's four
+// lines, and ends (app/HeadlessRun.h).
+#include "app/HeadlessRun.h"
+#include "app/ProgramArgs.h"
 #include "drivers/config/DriverConfig.h"
+#include "drivers/headless/HeadlessHost.h"
 #include "drivers/install/InstallDrivers.h"
+#include "drivers/sdl/SdlHost.h"
 #include "engine/TarvoApp.h"
+#include "platform/afx/AfxMessageBox.h"
+#include "platform/afx/CWnd.h"
+#include "platform/clock/Clock.h"
+#include "platform/instance/SingleInstance.h"
+#include "platform/window/WindowSurface.h"
+#include "res/TarvoResources.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
 CTarvoApp theApp;
 
-// How long the one measurement waits for the analyser before it runs anyway
-// (and then reports that it found nothing).
+// How long a headless run waits for the analyser before it taps anyway
+// (and then shows that it found nothing).
 constexpr DWORD kDeviceWaitMs = 3000;
 
-constexpr double kFeetPerSecond = 1131.7;
-constexpr double kMetersPerSecond = 344.96;
+struct HostChoice {
+    DisplayKind kind;
+    const char* name;
+};
+constexpr HostChoice kHosts[] = {{DisplayKind::Sdl, kSdlHostName},
+                                 {DisplayKind::Headless, kHeadlessHostName}};
 
-void WaitForInput() {
-    // Without an analyser the measurement still runs and reports the error
-    // status, as the screen would.
-    (void)theApp.WaitForCaptureSetUp(kDeviceWaitMs);
+std::unique_ptr<CWindowHost> ConnectHost(DisplayKind kind, std::string& error) {
+    RegisterSdlHost();
+    RegisterHeadlessHost();
+    for (const HostChoice& choice : kHosts) {
+        if (choice.kind == kind) {
+            std::unique_ptr<CWindowHost> pHost = CreateWindowHost(choice.name);
+            if (pHost != nullptr && pHost->Connect(error)) {
+                return pHost;
+            }
+            return nullptr;
+        }
+    }
+    error = "no window host for the chosen display";
+    return nullptr;
 }
 
-void PrintResult(const ImpulseResult& result) {
-    const double v = theApp.m_lagSeconds;
-    std::printf("%s\n", result.found ? "Done" : "Error - Increase Volume");
-    std::printf("Milliseconds: %.1lf\n", v * 1000.0);
-    std::printf("Feet: %.2lf\n", v * kFeetPerSecond);
-    std::printf("Meters: %.2lf\n", v * kMetersPerSecond);
+// The private folder of this user's instances; TARVO_INSTANCE_DIR names
+// another (tests give each run its own).
+bool InstanceFolder(std::string& folder, std::string& warning) {
+    const char* pszDir = std::getenv("TARVO_INSTANCE_DIR");
+    if (pszDir != nullptr && *pszDir != 0) {
+        return ChooseInstanceFolder(nullptr, getuid(), pszDir, folder, warning);
+    }
+    return ChooseInstanceFolder(std::getenv("XDG_RUNTIME_DIR"), getuid(), "/tmp", folder, warning);
+}
+
+// Where a headless run writes the screen: TARVO_SCREENSHOT, or a file in
+// the temporary folder.
+std::string ScreenshotPath() {
+    const char* pszPath = std::getenv("TARVO_SCREENSHOT");
+    if (pszPath != nullptr && *pszPath != 0) {
+        return pszPath;
+    }
+    const char* pszTmp = std::getenv("TMPDIR");
+    return std::string(pszTmp != nullptr && *pszTmp != 0 ? pszTmp : "/tmp") + "/tarvo-screen-" +
+           std::to_string(getuid()) + ".png";
 }
 
 } // namespace
 
-int main() {
-    DriverConfig config;
+int main(int argc, char** argv) {
+    const int64_t nStartNs = PlatformClock::NowNs();
     std::string error;
-    if (!ReadDriverConfig(config, error) || !InstallDrivers(config, error)) {
+    switch (ParseProgramArgs(argc, argv, error)) {
+    case ProgramAction::Help:
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    case ProgramAction::Version:
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    case ProgramAction::Error:
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    case ProgramAction::Run:
+        break;
+    }
+    DriverConfig config;
+    if (!ReadDriverConfig(config, error)) {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         return 2;
     }
-    if (!theApp.InitInstance()) {
-        return theApp.FinishProcess(theApp.ExitInstance());
+    const DisplayKind display =
+        ResolveDisplay(config.display, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+    std::unique_ptr<CWindowHost> pHost = ConnectHost(display, error);
+    if (pHost == nullptr) {
+        std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+        return 2;
     }
-    WaitForInput();
-    std::printf("Measuring\n");
-    std::fflush(stdout);
-    PrintResult(theApp.MeasureLag());
-    return theApp.FinishProcess(theApp.ExitInstance());
+    CSingleInstance instance;
+    std::string folder, warning;
+    CSingleInstance::Role role = CSingleInstance::Role::Off;
+    if (InstanceFolder(folder, warning)) {
+        role = instance.Start(folder, warning);
+    }
+    if (role == CSingleInstance::Role::Second) {
+        return 0; // the running instance comes forward instead
+    }
+    if (role == CSingleInstance::Role::Off) {
+        std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
+    }
+    if (!InstallDrivers(config, error)) {
+        std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+        return 2;
+    }
+    RegisterTarvoResources();
+    SetThreadWindowHost(pHost.get());
+    CHostBoxPresenter boxes(*pHost, GetCurrentThreadId());
+    (void)AfxSetMessageBoxPresenter(&boxes);
+    // Boxes after the host is gone (at the static application's end) go to
+    // standard error.
+    struct PresenterReset {
+        ~PresenterReset() { (void)AfxSetMessageBoxPresenter(nullptr); }
+    } resetBoxes;
+    // The headless run's script watches every frame the host shows.
+    std::unique_ptr<CHeadlessRun> pRun;
+    if (display == DisplayKind::Headless) {
+        auto* pHeadless = static_cast<CHeadlessHost*>(pHost.get());
+        const char* pszTimings = std::getenv("TARVO_TIMINGS");
+        pRun = std::make_unique<CHeadlessRun>(
+            *pHeadless, ScreenshotPath(), pszTimings != nullptr && *pszTimings == '1', nStartNs);
+        pHeadless->SetPresentObserver([&pRun] { pRun->OnPresent(); });
+    }
+    int nExitCode = 0;
+    if (!theApp.InitInstance()) {
+        if (!WindowHostError().empty()) {
+            std::fprintf(stderr, "tarvo: %s\n", WindowHostError().c_str());
+        }
+        nExitCode = theApp.ExitInstance();
+        return theApp.FinishProcess(nExitCode != 0 ? nExitCode : 2);
+    }
+    if (GetHostedWindow() == nullptr) {
+        // The frame exists but no window could be shown for it.
+        std::fprintf(stderr, "tarvo: %s\n",
+                     WindowHostError().empty() ? "the window could not be shown"
+                                               : WindowHostError().c_str());
+        (void)theApp.m_pMainWnd->DestroyWindow();
+        (void)theApp.ExitInstance();
+        return theApp.FinishProcess(2);
+    }
+    // A second start asks this one to come forward: restored, in front.
+    const HWND hMainWnd = theApp.m_pMainWnd->m_hWnd;
+    if (role == CSingleInstance::Role::First &&
+        !instance.Listen([hMainWnd] { PostMessageW(hMainWnd, WM_SYSCOMMAND, SC_RESTORE, 0); })) {
+        std::fprintf(stderr, "tarvo: single instance off: cannot listen\n");
+    }
+    if (pRun != nullptr) {
+        (void)theApp.WaitForCaptureSetUp(kDeviceWaitMs); // a missing analyser shows as an error
+    }
+    nExitCode = theApp.Run();
+    instance.Stop();
+    (void)AfxSetMessageBoxPresenter(nullptr);
+    SetThreadWindowHost(nullptr);
+    pHost.reset();
+    if (pRun != nullptr && (!pRun->Finished() || pRun->Failed())) {
+        nExitCode = nExitCode != 0 ? nExitCode : 1;
+    }
+    return theApp.FinishProcess(nExitCode);
 }

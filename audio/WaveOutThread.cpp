@@ -73,6 +73,7 @@ CWaveOutThread::~CWaveOutThread() {
         (void)WaitForSingleObject(m_hThread, INFINITE); // our own live thread
     }
     {
+        const CErrorsAfterUnlock errors(*this);
         CCriticalSectionGuard guard(m_fillLock);
         // Buffers that a device still holds cannot be freed safely and are
         // left to it; everything else goes now.
@@ -102,6 +103,7 @@ bool CWaveOutThread::start(const WAVEFORMATEX* pwfx) {
     if (!WaitUntilSettled(kDrainWaitMs)) {
         return false; // the earlier run still has buffers in the device
     }
+    const CErrorsAfterUnlock errors(*this); // shown once the fill lock is released
     CCriticalSectionGuard guard(m_fillLock);
     if (!FinishEarlierRun()) {
         return false;
@@ -113,7 +115,7 @@ bool CWaveOutThread::start(const WAVEFORMATEX* pwfx) {
     const MMRESULT nResult =
         waveOutOpen(&hWaveOut, WAVE_MAPPER, &m_wfx, m_nThreadId, 0, CALLBACK_THREAD);
     if (nResult != MMSYSERR_NOERROR) {
-        ReportError(nResult, kInStart);
+        QueueError(nResult, kInStart);
         return false;
     }
     {
@@ -160,6 +162,7 @@ int CWaveOutThread::Prime() {
 }
 
 int CWaveOutThread::AddOutputBufferToQueue(OutputBuffer* pBuffer) {
+    const CErrorsAfterUnlock errors(*this);
     CCriticalSectionGuard guard(m_fillLock);
     if (pBuffer == nullptr || pBuffer->m_pData == nullptr) {
         return m_nQueued;
@@ -184,13 +187,13 @@ int CWaveOutThread::QueueHeader(WAVEHDR* pHeader) {
     pHeader->dwFlags = 0;
     MMRESULT nResult = waveOutPrepareHeader(m_hWaveOut, pHeader, sizeof(WAVEHDR));
     if (nResult != MMSYSERR_NOERROR) {
-        ReportError(nResult, kInAddOutputBufferToQueue);
+        QueueError(nResult, kInAddOutputBufferToQueue);
         FreeHeader(pHeader); // nobody else will ever see these bytes
         return -1;
     }
     nResult = waveOutWrite(m_hWaveOut, pHeader, sizeof(WAVEHDR));
     if (nResult != MMSYSERR_NOERROR) {
-        ReportError(nResult, kInAddOutputBufferToQueue);
+        QueueError(nResult, kInAddOutputBufferToQueue);
         // The header is not in the device's queue, so it is ours to free
         // whether or not the device lets go of its preparation.
         (void)waveOutUnprepareHeader(m_hWaveOut, pHeader, sizeof(WAVEHDR));
@@ -201,6 +204,7 @@ int CWaveOutThread::QueueHeader(WAVEHDR* pHeader) {
 }
 
 void CWaveOutThread::OnWOM_DONE(WPARAM, LPARAM lParam) {
+    const CErrorsAfterUnlock errors(*this);
     {
         CCriticalSectionGuard guard(m_fillLock);
         HandleDone(reinterpret_cast<WAVEHDR*>(lParam));
@@ -211,7 +215,7 @@ void CWaveOutThread::OnWOM_DONE(WPARAM, LPARAM lParam) {
 void CWaveOutThread::HandleDone(WAVEHDR* pHeader) {
     const MMRESULT nResult = waveOutUnprepareHeader(m_hWaveOut, pHeader, sizeof(WAVEHDR));
     if (nResult != MMSYSERR_NOERROR) {
-        ReportError(nResult, kInOnWomDone);
+        QueueError(nResult, kInOnWomDone);
         StrandHeader(pHeader);
         return;
     }
@@ -259,7 +263,7 @@ void CWaveOutThread::CloseDevice() {
     const MMRESULT nResult = waveOutClose(m_hWaveOut);
     if (nResult != MMSYSERR_NOERROR) {
         // Still open: the next start (or the destructor) tries again.
-        ReportError(nResult, kInStop);
+        QueueError(nResult, kInStop);
         return;
     }
     {
@@ -270,6 +274,26 @@ void CWaveOutThread::CloseDevice() {
 }
 
 void CWaveOutThread::ReportError(MMRESULT nError, LPCWSTR pszContext) {
+    QueueError(nError, pszContext);
+    ShowQueuedErrors();
+}
+
+void CWaveOutThread::ShowQueuedErrors() {
+    std::vector<CString> boxes;
+    {
+        std::lock_guard lock(m_errorMutex);
+        boxes.swap(m_queuedErrors);
+        m_nShowing += boxes.size();
+    }
+    for (const CString& strBox : boxes) {
+        // One button: the answer says nothing.
+        (void)AfxMessageBox(strBox, MB_ICONEXCLAMATION, 0);
+        std::lock_guard lock(m_errorMutex);
+        --m_nShowing;
+    }
+}
+
+void CWaveOutThread::QueueError(MMRESULT nError, LPCWSTR pszContext) {
     WCHAR szText[kErrorTextChars] = {};
     // An unknown code has no text; the box still shows the code and context.
     (void)waveOutGetErrorText(nError, szText, kErrorTextChars);
@@ -279,8 +303,13 @@ void CWaveOutThread::ReportError(MMRESULT nError, LPCWSTR pszContext) {
     strBox += szText;
     strBox += u" ";
     strBox += pszContext != nullptr ? pszContext : u"";
-    // One button: the answer says nothing.
-    (void)AfxMessageBox(strBox, MB_ICONEXCLAMATION, 0);
+    std::lock_guard lock(m_errorMutex);
+    m_queuedErrors.push_back(strBox);
+}
+
+bool CWaveOutThread::ErrorsPending() const {
+    std::lock_guard lock(m_errorMutex);
+    return !m_queuedErrors.empty() || m_nShowing > 0;
 }
 
 bool CWaveOutThread::IsIdle() const {
@@ -324,7 +353,7 @@ bool CWaveOutThread::FinishEarlierRun() {
     }
     const MMRESULT nResult = waveOutClose(m_hWaveOut);
     if (nResult != MMSYSERR_NOERROR) {
-        ReportError(nResult, kInStop);
+        QueueError(nResult, kInStop);
         return false;
     }
     {

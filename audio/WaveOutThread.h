@@ -25,6 +25,7 @@
 
 #include "audio/OutputBuffer.h"
 #include "audio/WaveFormat.h"
+#include "platform/afx/CString.h"
 #include "platform/afx/CWinThread.h"
 #include "platform/waveout/WaveOut.h"
 
@@ -62,7 +63,14 @@ public:
 
     void OnWOM_DONE(WPARAM wParam, LPARAM lParam);
 
+    // Shows the error box at once. Inside, errors found with the fill lock
+    // held are queued and shown once it is released: a box waits for a
+    // person, and nothing may wait on the lock meanwhile.
     void ReportError(MMRESULT nError, LPCWSTR pszContext);
+
+    // An error found under the fill lock not yet shown (for tests, which
+    // see the lock released a moment before the box).
+    bool ErrorsPending() const;
 
     // No device open and no buffer out (for the owner and tests).
     bool IsIdle() const;
@@ -82,6 +90,22 @@ protected:
 
 private:
     enum class Refill { Queued, Ended, Lost };
+
+    // Shows the errors queued in its scope when it ends; declared before
+    // the fill lock's guard, so it ends after the lock is released.
+    class CErrorsAfterUnlock {
+    public:
+        explicit CErrorsAfterUnlock(CWaveOutThread& owner) : m_owner(owner) {}
+        ~CErrorsAfterUnlock() { m_owner.ShowQueuedErrors(); }
+        CErrorsAfterUnlock(const CErrorsAfterUnlock&) = delete;
+        CErrorsAfterUnlock& operator=(const CErrorsAfterUnlock&) = delete;
+
+    private:
+        CWaveOutThread& m_owner;
+    };
+
+    void QueueError(MMRESULT nError, LPCWSTR pszContext);
+    void ShowQueuedErrors();
 
     int Prime();
     void HandleDone(WAVEHDR* pHeader);
@@ -107,4 +131,7 @@ private:
     // Headers back from the device that failed to unprepare: still counted
     // in m_nQueued, kept so that they can be freed once the device closes.
     std::vector<WAVEHDR*> m_stranded;
+    mutable std::mutex m_errorMutex;
+    std::vector<CString> m_queuedErrors;
+    size_t m_nShowing = 0;
 };

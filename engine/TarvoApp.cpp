@@ -1,14 +1,23 @@
 #include "engine/TarvoApp.h"
 
+#include "engine/MeasureControl.h"
+#include "platform/afx/AfxRes.h"
+#include "platform/afx/CDocTemplate.h"
 #include "platform/afx/CWinThread.h"
 #include "platform/kernel/Kernel.h"
+#include "shell/MainFrame.h"
+#include "shell/TarvoDoc.h"
+#include "ui/TarvoView.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
+
+constexpr UINT kMainFrameResource = 128;
 
 constexpr int kExitPolls = 25;
 constexpr DWORD kExitPollMs = 100;
@@ -40,8 +49,33 @@ CTarvoApp::~CTarvoApp() {
     }
 }
 
+constinit const AFX_MSGMAP_ENTRY CTarvoApp::messageEntries[] = {
+    Command<ID_FILE_NEW, &CWinApp::OnFileNew>(),
+    Command<ID_FILE_OPEN, &CWinApp::OnFileOpen>(),
+};
+constinit const AFX_MSGMAP CTarvoApp::messageMap{&CWinApp::messageMap, messageEntries};
+
 BOOL CTarvoApp::InitInstance() {
-    StartCaptureThread();
+    // The handheld shell's initialisation call has no counterpart here.
+    SetRegistryKey(u"Movrane Technologies"); // nothing is stored under it
+    CTarvoView::SetEngine(this, &OnStartStop);
+    auto* pTemplate =
+        new (std::nothrow) CSingleDocTemplate(kMainFrameResource, RUNTIME_CLASS(CTarvoDoc),
+                                              RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CTarvoView));
+    if (pTemplate == nullptr) {
+        return FALSE;
+    }
+    AddDocTemplate(pTemplate);
+    CCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+    if (!ProcessShellCommand(cmdInfo)) {
+        return FALSE;
+    }
+    m_pMainWnd->ShowWindow(SW_SHOW);
+    m_pMainWnd->UpdateWindow();
+    // Nothing is reported if it cannot start: every measurement then ends
+    // with the error status.
+    (void)StartCaptureThread();
     return TRUE;
 }
 
@@ -110,8 +144,11 @@ void CTarvoApp::FillOutputBuffer(OutputBuffer* pBuffer, void* pContext) {
     pApp->m_clickPos.store(nPos, std::memory_order_relaxed);
 }
 
-ImpulseResult CTarvoApp::MeasureLag() {
+ImpulseResult CTarvoApp::MeasureLag(void (*pfnShowMeasuring)(void*), void* pContext) {
     m_clickPos = 0;
+    if (pfnShowMeasuring != nullptr) {
+        pfnShowMeasuring(pContext); // the UI thread is about to block: no tick could show it
+    }
     BeginCaptureWindow();
     m_waveOut.start(nullptr); // reports its own failure; the window still runs
     Sleep(kCaptureWindowMs);
@@ -139,6 +176,8 @@ void CTarvoApp::EndCaptureWindow() {
 ImpulseResult CTarvoApp::AnalyseCaptureWindow() {
     ImpulseResult result{false, 0.0};
     {
+        // The capture thread may be finishing the block it was appending
+        // when the window closed; the lock waits for it to be complete.
         std::lock_guard guard(m_lock);
         if (m_nWindowBlocks > 0 && !m_bWindowBroken) {
             result = AnalyseImpulse(m_history1, m_history2);

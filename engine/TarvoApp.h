@@ -10,19 +10,25 @@
 #include "platform/afx/CCriticalSection.h"
 #include "platform/afx/CWinApp.h"
 #include "signal/SignalState.h"
+#include "ui/MeasureSource.h"
 
 #include <atomic>
 #include <cstdint>
 
 class CWinThread;
 
-class CTarvoApp : public CWinApp {
+class CTarvoApp : public CWinApp, public CMeasureSource {
 public:
     CTarvoApp();
     ~CTarvoApp() override;
 
+    // Builds the window set from the document template and starts the
+    // capture thread.
     BOOL InitInstance() override;
     int ExitInstance() override;
+
+    double LagSeconds() const override { return m_lagSeconds; }
+    bool IsMeasuring() const override { return m_bMeasuring; }
 
     // The capture thread's procedure; pParam is the application object.
     static UINT CaptureThreadProc(LPVOID pParam);
@@ -31,10 +37,12 @@ public:
     // The output's fill callback; pContext is the application object.
     static void FillOutputBuffer(OutputBuffer* pBuffer, void* pContext);
 
-    // One measurement, from the click to the stored result: opens the
-    // capture window, plays the click, closes the window and analyses the
-    // histories. Runs on the UI thread and blocks it for the window.
-    ImpulseResult MeasureLag();
+    // One measurement, from the click to the stored result, in the order
+    // the button's OnStartStop runs it: resets the click, lets the screen
+    // show "Measuring" (pShowMeasuring, may be null), opens the capture
+    // window, plays the click, closes the window, analyses the histories
+    // and stores the lag. Runs on the UI thread and blocks it for the window.
+    ImpulseResult MeasureLag(void (*pfnShowMeasuring)(void*) = nullptr, void* pContext = nullptr);
 
     // The capture window of one measurement, in the order a measurement
     // calls them. BeginCaptureWindow empties both histories under m_lock,
@@ -85,6 +93,8 @@ public:
     // Manual-reset; set by the capture thread once its settings reached an
     // open device, so that callers wait for readiness instead of guessing.
     HANDLE m_hSetUpSent = nullptr;
+
+    DECLARE_MESSAGE_MAP()
 
 private:
     void SetUpCapture();

@@ -21,6 +21,14 @@ packages=(
   fonts-wine
   fonts-dejavu-core
   libpng-dev
+  libsdl2-dev
+  xvfb
+  xauth
+  openbox
+  xdotool
+  imagemagick
+  desktop-file-utils
+  x11-utils
 )
 
 missing=()

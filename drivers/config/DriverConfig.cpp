@@ -114,6 +114,9 @@ constexpr Choice<InputKind> kInputChoices[] = {{"sim", InputKind::Sim}, {"none",
 constexpr Choice<OutputKind> kOutputChoices[] = {{"sim", OutputKind::Sim},
                                                  {"null", OutputKind::Null}};
 
+constexpr Choice<DisplayKind> kDisplayChoices[] = {
+    {"auto", DisplayKind::Auto}, {"sdl", DisplayKind::Sdl}, {"headless", DisplayKind::Headless}};
+
 const char* Env(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
@@ -127,6 +130,20 @@ bool ParseInputChoice(std::string_view value, InputKind& kind, std::string& erro
 
 bool ParseOutputChoice(std::string_view value, OutputKind& kind, std::string& error) {
     return ParseChoice("TARVO_OUTPUT", value, kOutputChoices, kind, error);
+}
+
+bool ParseDisplayChoice(std::string_view value, DisplayKind& kind, std::string& error) {
+    return ParseChoice("TARVO_DISPLAY", value, kDisplayChoices, kind, error);
+}
+
+DisplayKind ResolveDisplay(DisplayKind kind, const char* pszDisplay,
+                           const char* pszWaylandDisplay) {
+    if (kind != DisplayKind::Auto) {
+        return kind;
+    }
+    const auto bNamed = [](const char* psz) { return psz != nullptr && *psz != 0; };
+    return bNamed(pszDisplay) || bNamed(pszWaylandDisplay) ? DisplayKind::Sdl
+                                                           : DisplayKind::Headless;
 }
 
 bool ParseSceneParams(std::string_view value, SceneParams& params, std::string& error) {
@@ -150,5 +167,6 @@ bool ParseSceneParams(std::string_view value, SceneParams& params, std::string& 
 bool ReadDriverConfig(DriverConfig& config, std::string& error) {
     return ParseInputChoice(Env("TARVO_INPUT"), config.input, error) &&
            ParseOutputChoice(Env("TARVO_OUTPUT"), config.output, error) &&
+           ParseDisplayChoice(Env("TARVO_DISPLAY"), config.display, error) &&
            ParseSceneParams(Env("TARVO_SIM"), config.scene, error);
 }

@@ -1,7 +1,11 @@
 #include "platform/afx/AfxMessageBox.h"
 
+#include "platform/kernel/Kernel.h"
+#include "platform/window/WindowHost.h"
+
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -50,4 +54,27 @@ int AfxMessageBox(LPCWSTR pszText, UINT nType, UINT nIDHelp) {
         return pPresenter->Show(strText, nType, nIDHelp);
     }
     return ShowOnStandardError(strText, nType);
+}
+
+int CHostBoxPresenter::Show(const CString& strText, UINT nType, UINT) {
+    if (GetCurrentThreadId() == m_dwUiThread) {
+        return m_host.ShowMessageBox(strText.ToUtf8(), nType);
+    }
+    auto pText = std::make_unique<CString>(strText);
+    if (PostThreadMessageW(m_dwUiThread, WM_AFX_SHOWBOX, reinterpret_cast<WPARAM>(pText.get()),
+                           static_cast<LPARAM>(nType))) {
+        (void)pText.release(); // the UI thread owns it now
+    } else {
+        (void)ShowOnStandardError(strText, nType); // the UI thread is gone: not lost
+    }
+    return FirstButton(nType);
+}
+
+BOOL AfxShowHandedOverBox(const MSG& msg) {
+    if (msg.hwnd != nullptr || msg.message != WM_AFX_SHOWBOX) {
+        return FALSE;
+    }
+    const std::unique_ptr<CString> pText(reinterpret_cast<CString*>(msg.wParam));
+    (void)AfxMessageBox(*pText, static_cast<UINT>(msg.lParam), 0);
+    return TRUE;
 }

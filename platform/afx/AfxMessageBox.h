@@ -52,3 +52,25 @@ public:
 CMessageBoxPresenter* AfxSetMessageBoxPresenter(CMessageBoxPresenter* pPresenter);
 
 int AfxMessageBox(LPCWSTR pszText, UINT nType = MB_OK, UINT nIDHelp = 0);
+
+// Boxes where the program has a window host: a real modal box shown by the
+// host on the UI thread. A box raised on any other thread is handed to the
+// UI thread (posted; the raising thread gets the first button at once)
+// rather than awaited there, so that no worker blocks on a person.
+class CWindowHost;
+class CHostBoxPresenter : public CMessageBoxPresenter {
+public:
+    CHostBoxPresenter(CWindowHost& host, DWORD dwUiThread)
+        : m_host(host), m_dwUiThread(dwUiThread) {}
+    int Show(const CString& strText, UINT nType, UINT nIDHelp) override;
+
+private:
+    CWindowHost& m_host;
+    DWORD m_dwUiThread;
+};
+
+// The thread message that carries a handed-over box; the UI thread's loop
+// shows it with AfxShowHandedOverBox.
+inline constexpr UINT WM_AFX_SHOWBOX = 0xBFF0;
+// TRUE when msg was a handed-over box (now shown).
+BOOL AfxShowHandedOverBox(const MSG& msg);

@@ -9,8 +9,9 @@
 // sections, and GetLastError per thread. Every time limit reads the platform
 // clock (platform/clock).
 // Lacks: suspended threads, thread priorities (accepted and ignored),
-// mutexes and semaphores, PulseEvent, window messages (a thread queue only
-// carries messages with a null window), message filters in GetMessageW.
+// mutexes and semaphores, PulseEvent, message filters in GetMessageW.
+// Window messages are not the kernel's: a thread that owns windows installs
+// a message source (below) that generates them and owns the thread's wait.
 #pragma once
 
 #include "platform/kernel/WinTypes.h"
@@ -49,6 +50,33 @@ BOOL PostThreadMessageW(DWORD idThread, UINT nMsg, WPARAM wParam, LPARAM lParam)
 BOOL GetMessageW(MSG* pMsg, HWND hWnd, UINT nFilterMin, UINT nFilterMax);
 BOOL PeekMessageW(MSG* pMsg, HWND hWnd, UINT nFilterMin, UINT nFilterMax, UINT nRemove);
 void PostQuitMessage(int nExitCode);
+
+// What a thread with windows waits on instead of the kernel's condition:
+// GetMessageW takes posted messages first, then asks the source for a
+// generated one (input, paint, timer), and otherwise lets the source wait
+// until its next deadline or a wake. The kernel wakes the source after
+// every post to the thread, so the source needs no knowledge of queues.
+class CThreadMessageSource {
+public:
+    virtual ~CThreadMessageSource() = default;
+    // On the owning thread, posted queue empty: true with a generated
+    // message in msg; otherwise false, with the platform time at which one
+    // may next be due in nDeadlineNs (INT64_MAX for none).
+    virtual bool Generate(MSG& msg, int64_t& nDeadlineNs) = 0;
+    // On the owning thread: returns at nDeadlineNs, on input, or after a
+    // Wake, including one that came before this call since the last wait.
+    virtual void WaitUntil(int64_t nDeadlineNs) = 0;
+    // From any thread, called with the kernel lock held: must not block or
+    // call the kernel.
+    virtual void Wake() = 0;
+    // On the owning thread, before Sleep blocks it: what the thread drew
+    // into its windows reaches the screen before it goes quiet.
+    virtual void BeforeSleep() {}
+};
+
+// Installs pSource for the calling thread's queue (null removes it). The
+// source must outlive its installation.
+void SetThreadMessageSource(CThreadMessageSource* pSource);
 
 void Sleep(DWORD dwMilliseconds);
 DWORD GetTickCount();

@@ -3,6 +3,8 @@
 
 #include "platform/kernel/WinTypes.h"
 
+class CThreadMessageSource;
+
 namespace Kernel {
 
 // Thread message queues: a created thread gets one at creation; any other
@@ -12,5 +14,8 @@ void DestroyThreadQueue(DWORD dwThreadId);
 
 DWORD AllocateThreadId();
 void SetCurrentThreadId(DWORD dwThreadId);
+
+// The calling thread's message source, or null.
+CThreadMessageSource* CurrentThreadSource();
 
 } // namespace Kernel

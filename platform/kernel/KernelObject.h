@@ -39,6 +39,9 @@ int64_t DeadlineAfterMs(DWORD dwMilliseconds);
 HANDLE CreateHandle(std::shared_ptr<CKernelObject> pObject);
 std::shared_ptr<CKernelObject> Lookup(HANDLE hObject);
 
+// Posts msg, whatever its window, to a thread's queue and wakes the thread.
+BOOL PostMessageToThread(DWORD idThread, const MSG& msg);
+
 template <class T> std::shared_ptr<T> LookupAs(HANDLE hObject) {
     return std::dynamic_pointer_cast<T>(Lookup(hObject));
 }

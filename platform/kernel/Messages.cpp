@@ -45,6 +45,9 @@ private:
     std::vector<MSG> m_ring;
     size_t m_nHead = 0;
     size_t m_nCount = 0;
+
+public:
+    CThreadMessageSource* m_pSource = nullptr; // guarded by the kernel lock
 };
 
 // Queues by thread id, guarded by the kernel lock so that GetMessageW can
@@ -77,9 +80,7 @@ void DestroyThreadQueue(DWORD dwThreadId) {
     Queues().erase(dwThreadId);
 }
 
-} // namespace Kernel
-
-BOOL PostThreadMessageW(DWORD idThread, UINT nMsg, WPARAM wParam, LPARAM lParam) {
+BOOL PostMessageToThread(DWORD idThread, const MSG& msgIn) {
     {
         std::lock_guard guard(Kernel::Lock());
         auto it = Queues().find(idThread);
@@ -87,16 +88,65 @@ BOOL PostThreadMessageW(DWORD idThread, UINT nMsg, WPARAM wParam, LPARAM lParam)
             SetLastError(ERROR_INVALID_THREAD_ID);
             return FALSE;
         }
-        MSG msg{};
-        msg.message = nMsg;
-        msg.wParam = wParam;
-        msg.lParam = lParam;
+        MSG msg = msgIn;
         msg.time = static_cast<DWORD>(PlatformClock::NowNs() / 1000000);
         it->second->Push(msg);
+        if (it->second->m_pSource != nullptr) {
+            it->second->m_pSource->Wake();
+        }
     }
     Kernel::SignalChanged();
     return TRUE;
 }
+
+} // namespace Kernel
+
+namespace {
+thread_local CThreadMessageSource* t_pSource = nullptr;
+}
+
+CThreadMessageSource* Kernel::CurrentThreadSource() {
+    return t_pSource;
+}
+
+void SetThreadMessageSource(CThreadMessageSource* pSource) {
+    std::lock_guard guard(Kernel::Lock());
+    QueueOfCurrentThreadLocked()->m_pSource = pSource;
+    t_pSource = pSource;
+}
+
+BOOL PostThreadMessageW(DWORD idThread, UINT nMsg, WPARAM wParam, LPARAM lParam) {
+    MSG msg{};
+    msg.message = nMsg;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    return Kernel::PostMessageToThread(idThread, msg);
+}
+
+namespace {
+
+// A thread with windows: posted messages first, then generated ones, then
+// the source's own wait. A post between the check and the wait wakes the
+// source, so the wait returns at once.
+void GetFromSource(const std::shared_ptr<CMessageRing>& pQueue, CThreadMessageSource& source,
+                   MSG& msg) {
+    for (;;) {
+        {
+            std::lock_guard guard(Kernel::Lock());
+            if (!pQueue->Empty()) {
+                msg = pQueue->Pop();
+                return;
+            }
+        }
+        int64_t nDeadlineNs = INT64_MAX;
+        if (source.Generate(msg, nDeadlineNs)) {
+            return;
+        }
+        source.WaitUntil(nDeadlineNs);
+    }
+}
+
+} // namespace
 
 BOOL GetMessageW(MSG* pMsg, HWND, UINT, UINT) {
     if (pMsg == nullptr) {
@@ -105,8 +155,13 @@ BOOL GetMessageW(MSG* pMsg, HWND, UINT, UINT) {
     }
     std::unique_lock lock(Kernel::Lock());
     auto pQueue = QueueOfCurrentThreadLocked();
-    Kernel::Condition().wait(lock, [&] { return !pQueue->Empty(); });
-    *pMsg = pQueue->Pop();
+    if (CThreadMessageSource* pSource = pQueue->m_pSource; pSource != nullptr) {
+        lock.unlock();
+        GetFromSource(pQueue, *pSource, *pMsg);
+    } else {
+        Kernel::Condition().wait(lock, [&] { return !pQueue->Empty(); });
+        *pMsg = pQueue->Pop();
+    }
     return pMsg->message == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -115,13 +170,23 @@ BOOL PeekMessageW(MSG* pMsg, HWND, UINT, UINT, UINT nRemove) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::lock_guard guard(Kernel::Lock());
-    auto pQueue = QueueOfCurrentThreadLocked();
-    if (pQueue->Empty()) {
-        return FALSE;
+    std::shared_ptr<CMessageRing> pQueue;
+    CThreadMessageSource* pSource = nullptr;
+    {
+        std::lock_guard guard(Kernel::Lock());
+        pQueue = QueueOfCurrentThreadLocked();
+        if (!pQueue->Empty()) {
+            *pMsg = (nRemove & PM_REMOVE) != 0 ? pQueue->Pop() : pQueue->Front();
+            return TRUE;
+        }
+        pSource = pQueue->m_pSource;
     }
-    *pMsg = (nRemove & PM_REMOVE) != 0 ? pQueue->Pop() : pQueue->Front();
-    return TRUE;
+    // A generated message cannot be left in place: only a removing peek
+    // takes one.
+    int64_t nDeadlineNs = INT64_MAX;
+    return pSource != nullptr && (nRemove & PM_REMOVE) != 0 && pSource->Generate(*pMsg, nDeadlineNs)
+               ? TRUE
+               : FALSE;
 }
 
 void PostQuitMessage(int nExitCode) {

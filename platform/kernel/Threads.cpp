@@ -120,6 +120,9 @@ BOOL SetThreadPriority(HANDLE hThread, int) {
 }
 
 void Sleep(DWORD dwMilliseconds) {
+    if (CThreadMessageSource* pSource = Kernel::CurrentThreadSource(); pSource != nullptr) {
+        pSource->BeforeSleep();
+    }
     PlatformClock::SleepForNs(PlatformClock::MsToNs(dwMilliseconds));
 }
 

@@ -8,8 +8,10 @@
 #include "platform/kernel/KernelTesting.h"
 #include "platform/waveout/WaveOutBackend.h"
 #include "tests/audio/WaveOutTestSupport.h"
+#include "tests/support/Eventually.h"
 
 #include <algorithm>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -58,7 +60,15 @@ protected:
         EXPECT_TRUE(m_pFault->WaitUntilCount(WaveOutOp::Unprepare, nBefore + 1, kWaitMs));
         return m_pThread->AddOutputBufferToQueue(nullptr);
     }
-    std::vector<std::string> Boxes() { return m_boxes.Texts(); }
+    // The boxes shown so far, once every error already found is shown: a
+    // box comes up just after the fill lock that ReturnOne waits for is
+    // released.
+    std::vector<std::string> Boxes() {
+        if (m_pThread != nullptr) { // a destroyed one has shown all of its own
+            EXPECT_TRUE(Eventually([&] { return !m_pThread->ErrorsPending(); }));
+        }
+        return m_boxes.Texts();
+    }
 
     CBoxRecorder m_boxes;
     CFillRecorder m_fills;
@@ -367,3 +377,34 @@ TEST(WaveOutThreadWithoutThread, RefusesToStartWhenItsThreadCouldNotBeCreated) {
 }
 
 } // namespace
+
+// A box waits for a person: while it is up, the fill lock must be free, or
+// the streaming thread (and the UI thread's next start) would wait too.
+class CLockProbe : public CMessageBoxPresenter {
+public:
+    explicit CLockProbe(CWaveOutThread& thread) : m_thread(thread) {}
+    int Show(const CString&, UINT, UINT) override {
+        // AddOutputBufferToQueue(nullptr) only takes the fill lock.
+        auto probe = std::async(std::launch::async,
+                                [this] { return m_thread.AddOutputBufferToQueue(nullptr); });
+        m_bLockFree.push_back(probe.wait_for(std::chrono::seconds(10)) ==
+                              std::future_status::ready);
+        probe.wait();
+        return IDOK;
+    }
+    CWaveOutThread& m_thread;
+    std::vector<bool> m_bLockFree;
+};
+
+TEST_F(WaveOutThread, ErrorBoxesAreShownWithTheFillLockReleased) {
+    CLockProbe probe(*m_pThread);
+    AfxSetMessageBoxPresenter(&probe);
+    SetFill();
+    m_pFault->FailCall(WaveOutOp::Open, MMSYSERR_ALLOCATED);
+    EXPECT_FALSE(m_pThread->start(nullptr));                   // found inside start, under the lock
+    m_pFault->FailCall(WaveOutOp::Prepare, MMSYSERR_NOMEM, 1); // while priming
+    m_pFault->HoldPlayed(true);
+    EXPECT_TRUE(m_pThread->start(nullptr));
+    AfxSetMessageBoxPresenter(&m_boxes);
+    EXPECT_EQ(probe.m_bLockFree, (std::vector<bool>{true, true}));
+}

@@ -83,3 +83,32 @@ TEST(DriverConfig, ABadValueIsQuotedShortAndPrintableOnOneLine) {
 }
 
 } // namespace
+
+TEST(DriverConfig, DisplayChoiceAndWhatAutoBecomes) {
+    DisplayKind kind = DisplayKind::Sdl;
+    std::string error;
+    EXPECT_TRUE(ParseDisplayChoice("", kind, error));
+    EXPECT_EQ(kind, DisplayKind::Auto);
+    EXPECT_TRUE(ParseDisplayChoice("headless", kind, error));
+    EXPECT_EQ(kind, DisplayKind::Headless);
+    EXPECT_FALSE(ParseDisplayChoice("dummy", kind, error));
+    EXPECT_EQ(error, "TARVO_DISPLAY='dummy': accepts auto (the default), sdl or headless");
+
+    struct Case {
+        DisplayKind chosen;
+        const char* display;
+        const char* wayland;
+        DisplayKind expected;
+    };
+    const Case cases[] = {
+        {DisplayKind::Auto, ":0", nullptr, DisplayKind::Sdl},
+        {DisplayKind::Auto, nullptr, "wayland-0", DisplayKind::Sdl},
+        {DisplayKind::Auto, "", "", DisplayKind::Headless},
+        {DisplayKind::Auto, nullptr, nullptr, DisplayKind::Headless},
+        {DisplayKind::Headless, ":0", nullptr, DisplayKind::Headless},
+        {DisplayKind::Sdl, nullptr, nullptr, DisplayKind::Sdl},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ResolveDisplay(c.chosen, c.display, c.wayland), c.expected);
+    }
+}

@@ -1,0 +1,84 @@
+#include "app/HeadlessRun.h"
+
+#include "platform/afx/AfxRes.h"
+#include "platform/afx/CFrameWnd.h"
+#include "platform/afx/CWinApp.h"
+#include "platform/clock/Clock.h"
+#include "ui/TarvoView.h"
+
+#include <cstdio>
+
+CHeadlessRun::CHeadlessRun(CHeadlessHost& host, std::string screenshotPath, bool bTimings,
+                           int64_t nStartNs)
+    : m_host(host), m_screenshotPath(std::move(screenshotPath)), m_bTimings(bTimings),
+      m_nStartNs(nStartNs) {}
+
+CTarvoView* CHeadlessRun::View() const {
+    CWinApp* pApp = AfxGetApp();
+    auto* pFrame = pApp != nullptr ? dynamic_cast<CFrameWnd*>(pApp->m_pMainWnd) : nullptr;
+    return pFrame != nullptr ? dynamic_cast<CTarvoView*>(pFrame->GetActiveView()) : nullptr;
+}
+
+void CHeadlessRun::OnPresent() {
+    CTarvoView* pView = View();
+    if (pView == nullptr || pView->m_pPanel == nullptr) {
+        return;
+    }
+    CMeasurePanel& panel = *pView->m_pPanel;
+    switch (m_state) {
+    case State::WaitIdleFrame:
+        if (pView->m_nTicksDrawn > 0) {
+            m_nTapNs = PlatformClock::NowNs();
+            if (m_bTimings) {
+                std::fprintf(stderr, "tarvo: first frame %.1f ms after start\n",
+                             static_cast<double>(m_nTapNs - m_nStartNs) / 1e6);
+            }
+            m_host.Tap(kTapX, kTapY);
+            m_state = State::WaitResult;
+        }
+        break;
+    case State::WaitResult:
+        // The status changes when the measurement has ended; the screen
+        // shows it from the next tick on.
+        if (panel.m_pStatus->m_strText == u"Done" ||
+            panel.m_pStatus->m_strText == u"Error - Increase Volume") {
+            m_nResultTick = pView->m_nTicksDrawn;
+            m_state = State::WaitResultTick;
+        }
+        break;
+    case State::WaitResultTick:
+        if (pView->m_nTicksDrawn > m_nResultTick) {
+            if (m_bTimings) {
+                std::fprintf(stderr, "tarvo: result drawn %.1f ms after the tap\n",
+                             static_cast<double>(PlatformClock::NowNs() - m_nTapNs) / 1e6);
+            }
+            Report(*pView);
+            m_state = State::Done;
+        }
+        break;
+    case State::Done:
+        break;
+    }
+}
+
+void CHeadlessRun::Report(CTarvoView& view) {
+    int nWidth = 0;
+    int nHeight = 0;
+    const std::vector<uint32_t> screen = m_host.Screen(nWidth, nHeight);
+    std::string error;
+    if (WritePng(m_screenshotPath, screen.data(), nWidth, nHeight, error)) {
+        std::printf("%s\n", m_screenshotPath.c_str());
+    } else {
+        std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+        m_bFailed = true;
+    }
+    const CMeasurePanel& panel = *view.m_pPanel;
+    std::printf("%s\n%s\n%s\n%s\n", panel.m_pStatus->m_strText.ToUtf8().c_str(),
+                panel.m_pMilliseconds->m_strText.ToUtf8().c_str(),
+                panel.m_pFeet->m_strText.ToUtf8().c_str(),
+                panel.m_pMeters->m_strText.ToUtf8().c_str());
+    std::fflush(stdout);
+    // Ends as the menu's "Exit" does.
+    AfxGetApp()->m_pMainWnd->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ID_APP_EXIT), 0),
+                                         0);
+}

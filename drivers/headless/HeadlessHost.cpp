@@ -1,0 +1,204 @@
+#include "drivers/headless/HeadlessHost.h"
+
+#include "platform/clock/Clock.h"
+
+#include <chrono>
+#include <cstdio>
+#include <png.h>
+
+bool CHeadlessHost::Connect(std::string&) {
+    return true;
+}
+
+bool CHeadlessHost::Open(const HostWindowSpec& spec, std::string&) {
+    std::lock_guard guard(m_mutex);
+    m_title = spec.title;
+    m_nWidth = spec.nWidth;
+    m_nHeight = spec.nHeight;
+    m_bOpen = true;
+    return true;
+}
+
+void CHeadlessHost::Show() {}
+
+void CHeadlessHost::Close() {
+    std::lock_guard guard(m_mutex);
+    m_bOpen = false;
+    m_changed.notify_all();
+}
+
+void CHeadlessHost::Raise() {
+    std::lock_guard guard(m_mutex);
+    ++m_nRaised;
+}
+
+void CHeadlessHost::SetTitle(const std::string& title) {
+    std::lock_guard guard(m_mutex);
+    m_title = title;
+}
+
+void CHeadlessHost::Present(const HostImage& image) {
+    std::function<void()> observer;
+    {
+        std::lock_guard guard(m_mutex);
+        m_screen.assign(image.pPixels,
+                        image.pPixels + static_cast<ptrdiff_t>(image.nWidth) * image.nHeight);
+        m_nWidth = image.nWidth;
+        m_nHeight = image.nHeight;
+        ++m_nPresents;
+        observer = m_observer;
+        m_changed.notify_all();
+    }
+    if (observer) {
+        observer();
+    }
+}
+
+bool CHeadlessHost::PollEvent(HostEvent& event) {
+    std::lock_guard guard(m_mutex);
+    if (m_events.empty()) {
+        return false;
+    }
+    event = m_events.front();
+    m_events.pop_front();
+    return true;
+}
+
+void CHeadlessHost::WaitUntil(int64_t nDeadlineNs) {
+    std::unique_lock lock(m_mutex);
+    PlatformClock::WaitUntil(m_changed, lock, nDeadlineNs,
+                             [&] { return m_bWoken || !m_events.empty(); });
+    m_bWoken = false;
+}
+
+void CHeadlessHost::Wake() {
+    std::lock_guard guard(m_mutex);
+    m_bWoken = true;
+    m_changed.notify_all();
+}
+
+int CHeadlessHost::ShowMessageBox(const std::string& text, UINT) {
+    {
+        std::lock_guard guard(m_mutex);
+        m_boxes.push_back(text);
+    }
+    std::string line = text;
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    line += '\n';
+    (void)std::fwrite(line.data(), 1, line.size(), stderr); // nothing to do if stderr is gone
+    return 1;                                               // IDOK: nobody can press a button
+}
+
+void CHeadlessHost::Inject(const HostEvent& event) {
+    std::lock_guard guard(m_mutex);
+    m_events.push_back(event);
+    m_changed.notify_all();
+}
+
+void CHeadlessHost::Tap(int x, int y) {
+    HostEvent event;
+    event.kind = HostEvent::Kind::ButtonDown;
+    event.x = x;
+    event.y = y;
+    std::lock_guard guard(m_mutex);
+    m_events.push_back(event);
+    event.kind = HostEvent::Kind::ButtonUp;
+    m_events.push_back(event);
+    m_changed.notify_all();
+}
+
+int CHeadlessHost::PresentCount() const {
+    std::lock_guard guard(m_mutex);
+    return m_nPresents;
+}
+
+bool CHeadlessHost::WaitForPresentAfter(int nCount, int nTimeoutMs) const {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(nTimeoutMs),
+                              [&] { return m_nPresents > nCount; });
+}
+
+std::vector<uint32_t> CHeadlessHost::Screen(int& nWidth, int& nHeight) const {
+    std::lock_guard guard(m_mutex);
+    nWidth = m_nWidth;
+    nHeight = m_nHeight;
+    return m_screen;
+}
+
+bool CHeadlessHost::IsOpen() const {
+    std::lock_guard guard(m_mutex);
+    return m_bOpen;
+}
+
+int CHeadlessHost::RaiseCount() const {
+    std::lock_guard guard(m_mutex);
+    return m_nRaised;
+}
+
+std::string CHeadlessHost::Title() const {
+    std::lock_guard guard(m_mutex);
+    return m_title;
+}
+
+std::vector<std::string> CHeadlessHost::Boxes() const {
+    std::lock_guard guard(m_mutex);
+    return m_boxes;
+}
+
+void CHeadlessHost::SetPresentObserver(std::function<void()> observer) {
+    std::lock_guard guard(m_mutex);
+    m_observer = std::move(observer);
+}
+
+bool WritePng(const std::string& path, const uint32_t* pPixels, int nWidth, int nHeight,
+              std::string& error) {
+    std::vector<uint8_t> rgb;
+    rgb.reserve(static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight) * 3);
+    for (ptrdiff_t i = 0; i < static_cast<ptrdiff_t>(nWidth) * nHeight; ++i) {
+        rgb.push_back(static_cast<uint8_t>(pPixels[i] >> 16));
+        rgb.push_back(static_cast<uint8_t>(pPixels[i] >> 8));
+        rgb.push_back(static_cast<uint8_t>(pPixels[i]));
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(nWidth);
+    image.height = static_cast<png_uint_32>(nHeight);
+    image.format = PNG_FORMAT_RGB;
+    if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
+        error = "cannot write " + path + ": " + image.message;
+        return false;
+    }
+    return true;
+}
+
+bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, int& nWidth, int& nHeight,
+             std::string& error) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        error = "cannot read " + path + ": " + image.message;
+        return false;
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
+        error = "cannot read " + path + ": " + image.message;
+        return false;
+    }
+    nWidth = static_cast<int>(image.width);
+    nHeight = static_cast<int>(image.height);
+    pixels.resize(static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight));
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<uint32_t>(rgb[3 * i]) << 16 |
+                    static_cast<uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    }
+    return true;
+}
+
+void RegisterHeadlessHost() {
+    RegisterWindowHost(kHeadlessHostName, [] { return std::make_unique<CHeadlessHost>(); });
+}

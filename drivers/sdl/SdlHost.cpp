@@ -1,0 +1,241 @@
+#include "drivers/sdl/SdlHost.h"
+
+#include "platform/clock/Clock.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+class CSdlHost final : public CWindowHost {
+public:
+    CSdlHost() = default;
+    ~CSdlHost() override;
+    CSdlHost(const CSdlHost&) = delete;
+    CSdlHost& operator=(const CSdlHost&) = delete;
+
+    bool Connect(std::string& error) override;
+    bool Open(const HostWindowSpec& spec, std::string& error) override;
+    void Show() override;
+    void Close() override;
+    void Raise() override;
+    void SetTitle(const std::string& title) override;
+    void Present(const HostImage& image) override;
+    bool PollEvent(HostEvent& event) override;
+    void WaitUntil(int64_t nDeadlineNs) override;
+    void Wake() override;
+    int ShowMessageBox(const std::string& text, UINT nType) override;
+
+private:
+    bool Translate(const SDL_Event& sdlEvent, HostEvent& event) const;
+
+    bool m_bConnected = false;
+    SDL_Window* m_pWindow = nullptr;
+    Uint32 m_nWakeEvent = 0;
+    std::atomic<bool> m_bWakePending{false};
+};
+
+CSdlHost::~CSdlHost() {
+    Close();
+    if (m_bConnected) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+bool CSdlHost::Connect(std::string& error) {
+    // The pixels are shown one for one from memory: no GPU path.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_APP_NAME, kDesktopClass);
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The window manager groups the window with its desktop entry by class.
+    (void)setenv("SDL_VIDEO_X11_WMCLASS", kDesktopClass, 0); // ENOMEM only; the class is cosmetic
+    (void)setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopClass, 0);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    m_bConnected = true;
+    const char* pszDriver = SDL_GetCurrentVideoDriver();
+    const char* pszAllow = std::getenv("TARVO_SDL_ALLOW_DUMMY");
+    const bool bStandIn = pszDriver == nullptr || std::strcmp(pszDriver, "dummy") == 0 ||
+                          std::strcmp(pszDriver, "offscreen") == 0;
+    if (bStandIn && !(pszAllow != nullptr && std::strcmp(pszAllow, "1") == 0)) {
+        error = std::string("cannot open a window: SDL found no display (video driver '") +
+                (pszDriver != nullptr ? pszDriver : "none") + "')";
+        return false;
+    }
+    m_nWakeEvent = SDL_RegisterEvents(1);
+    if (m_nWakeEvent == static_cast<Uint32>(-1)) {
+        error = "cannot open a window: SDL has no user events left";
+        return false;
+    }
+    return true;
+}
+
+bool CSdlHost::Open(const HostWindowSpec& spec, std::string& error) {
+    m_pWindow =
+        SDL_CreateWindow(spec.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                         spec.nWidth, spec.nHeight, SDL_WINDOW_HIDDEN);
+    if (m_pWindow == nullptr) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    if (spec.icon.pPixels != nullptr) {
+        SDL_Surface* pIcon = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint32_t*>(spec.icon.pPixels), spec.icon.nWidth, spec.icon.nHeight, 32,
+            spec.icon.nWidth * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (pIcon != nullptr) {
+            SDL_SetWindowIcon(m_pWindow, pIcon); // copied by SDL
+            SDL_FreeSurface(pIcon);
+        }
+    }
+    return true;
+}
+
+void CSdlHost::Show() {
+    if (m_pWindow != nullptr) {
+        SDL_ShowWindow(m_pWindow);
+    }
+}
+
+void CSdlHost::Close() {
+    if (m_pWindow != nullptr) {
+        SDL_DestroyWindow(m_pWindow);
+        m_pWindow = nullptr;
+    }
+}
+
+void CSdlHost::Raise() {
+    if (m_pWindow != nullptr) {
+        SDL_RestoreWindow(m_pWindow);
+        SDL_RaiseWindow(m_pWindow);
+    }
+}
+
+void CSdlHost::SetTitle(const std::string& title) {
+    if (m_pWindow != nullptr) {
+        SDL_SetWindowTitle(m_pWindow, title.c_str());
+    }
+}
+
+void CSdlHost::Present(const HostImage& image) {
+    if (m_pWindow == nullptr) {
+        return;
+    }
+    SDL_Surface* pSurface = SDL_GetWindowSurface(m_pWindow);
+    if (pSurface == nullptr) {
+        return; // the window is going; the next expose presents again
+    }
+    const int nWidth = std::min(image.nWidth, pSurface->w);
+    const int nHeight = std::min(image.nHeight, pSurface->h);
+    // SDL converts when the surface is not XRGB8888 (a 16-bit display).
+    if (SDL_ConvertPixels(nWidth, nHeight, SDL_PIXELFORMAT_XRGB8888, image.pPixels,
+                          image.nWidth * 4, pSurface->format->format, pSurface->pixels,
+                          pSurface->pitch) == 0) {
+        (void)SDL_UpdateWindowSurface(m_pWindow); // a failed update is redone on expose
+    }
+}
+
+bool CSdlHost::Translate(const SDL_Event& sdlEvent, HostEvent& event) const {
+    switch (sdlEvent.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (sdlEvent.button.button != SDL_BUTTON_LEFT) {
+            return false;
+        }
+        event.kind = sdlEvent.type == SDL_MOUSEBUTTONDOWN ? HostEvent::Kind::ButtonDown
+                                                          : HostEvent::Kind::ButtonUp;
+        event.x = sdlEvent.button.x;
+        event.y = sdlEvent.button.y;
+        return true;
+    case SDL_KEYDOWN: {
+        const SDL_Keycode key = sdlEvent.key.keysym.sym;
+        event.kind = HostEvent::Kind::KeyDown;
+        event.bControl = (sdlEvent.key.keysym.mod & KMOD_CTRL) != 0;
+        if (key >= SDLK_a && key <= SDLK_z) {
+            event.nVirtKey = static_cast<UINT>('A' + (key - SDLK_a));
+        } else if (key >= SDLK_0 && key <= SDLK_9) {
+            event.nVirtKey = static_cast<UINT>('0' + (key - SDLK_0));
+        } else {
+            return false; // the program has no use for other keys
+        }
+        return true;
+    }
+    case SDL_QUIT:
+        event.kind = HostEvent::Kind::Close;
+        return true;
+    case SDL_WINDOWEVENT:
+        switch (sdlEvent.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            event.kind = HostEvent::Kind::Close;
+            return true;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            event.kind = HostEvent::Kind::Minimize;
+            return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+            event.kind = HostEvent::Kind::Expose;
+            return true;
+        default:
+            return false;
+        }
+    default:
+        return false;
+    }
+}
+
+bool CSdlHost::PollEvent(HostEvent& event) {
+    SDL_Event sdlEvent;
+    while (SDL_PollEvent(&sdlEvent) != 0) {
+        if (sdlEvent.type == m_nWakeEvent) {
+            m_bWakePending = false;
+            continue;
+        }
+        if (Translate(sdlEvent, event)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CSdlHost::WaitUntil(int64_t nDeadlineNs) {
+    const int64_t nNowNs = PlatformClock::NowNs();
+    if (nDeadlineNs <= nNowNs) {
+        return;
+    }
+    // Rounded up, so that a timer is never found not quite due and waited
+    // for again with a zero timeout.
+    const int64_t nMs = std::min<int64_t>((nDeadlineNs - nNowNs + 999999) / 1000000, 1 << 30);
+    // SDL_WaitEventTimeout sleeps in the display connection until an event
+    // arrives, a wake among them; the event stays queued for PollEvent.
+    (void)SDL_WaitEventTimeout(nullptr, static_cast<int>(nMs));
+}
+
+void CSdlHost::Wake() {
+    // One wake event in the queue is enough; more would only fill it.
+    if (m_bWakePending.exchange(true)) {
+        return;
+    }
+    SDL_Event event{};
+    event.type = m_nWakeEvent;
+    (void)SDL_PushEvent(&event); // a full queue already wakes the wait
+}
+
+int CSdlHost::ShowMessageBox(const std::string& text, UINT) {
+    // The program's boxes are all warnings with one OK button.
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Tarvo", text.c_str(), m_pWindow) != 0) {
+        return 1;
+    }
+    return 1; // IDOK
+}
+
+} // namespace
+
+void RegisterSdlHost() {
+    RegisterWindowHost(kSdlHostName, [] { return std::make_unique<CSdlHost>(); });
+}

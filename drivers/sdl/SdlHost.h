@@ -1,0 +1,18 @@
+// The window host on a desktop, through SDL2: one window whose client area
+// shows the presented pixels one for one through the window surface (no
+// renderer, no scaling), the left mouse button as taps, keys with the
+// Control state, close and minimise from the window manager, the icon and
+// the WM class of the desktop entry.
+//
+// SDL's stand-in video drivers (dummy, offscreen) show nothing; they are
+// refused unless TARVO_SDL_ALLOW_DUMMY=1 (tests of this host only), so a
+// machine without a display never runs a window nobody can see.
+#pragma once
+
+#include "platform/window/WindowHost.h"
+
+inline constexpr const char* kSdlHostName = "sdl";
+// The desktop entry's name and the window's WM class.
+inline constexpr const char* kDesktopClass = "tarvo";
+
+void RegisterSdlHost();

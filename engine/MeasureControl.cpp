@@ -1,0 +1,40 @@
+#include "engine/MeasureControl.h"
+
+#include "engine/TarvoApp.h"
+#include "ui/MeasurePanel.h"
+
+namespace {
+
+struct MeasuringScreen {
+    CMeasurePanel* pPanel;
+    CDC* pDC;
+};
+
+// Steps 3 and 4: the UI thread is about to block, so no tick could show
+// the new status; the panel is drawn once, here.
+void ShowMeasuring(void* pContext) {
+    auto* pScreen = static_cast<MeasuringScreen*>(pContext);
+    pScreen->pPanel->m_pStatus->SetText(u"Measuring");
+    if (pScreen->pDC != nullptr) {
+        pScreen->pPanel->Draw(pScreen->pDC);
+    }
+}
+
+} // namespace
+
+int32_t OnStartStop(void* pUser, int32_t, int32_t) {
+    auto* pPanel = static_cast<CMeasurePanel*>(pUser);
+    auto* pApp = static_cast<CTarvoApp*>(AfxGetApp());
+    if (pPanel == nullptr || pApp == nullptr || pPanel->m_pWnd == nullptr) {
+        return 0;
+    }
+    MeasuringScreen screen{pPanel, pPanel->m_pWnd->GetDC()};
+    // Resets the click, shows "Measuring", opens the capture window, plays
+    // the click, closes the window, analyses and stores the lag.
+    const ImpulseResult result = pApp->MeasureLag(&ShowMeasuring, &screen);
+    pPanel->m_pStatus->SetText(result.found ? u"Done" : u"Error - Increase Volume");
+    if (screen.pDC != nullptr) {
+        (void)pPanel->m_pWnd->ReleaseDC(screen.pDC);
+    }
+    return 0;
+}

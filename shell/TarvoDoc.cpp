@@ -1,0 +1,3 @@
+#include "shell/TarvoDoc.h"
+
+IMPLEMENT_DYNCREATE(CTarvoDoc)

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The program as a script sees it: a headless run's five lines and its
+# PNG; --version; a bad argument, a bad TARVO_DISPLAY and an SDL window
+# without a display each one line on standard error and exit code 2.
+set -uo pipefail
+tarvo=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/inst"
+export TARVO_INSTANCE_DIR=$work/inst
+fail() { echo "FAIL: $*"; exit 1; }
+
+out=$(TARVO_DISPLAY=headless TARVO_SCREENSHOT="$work/screen.png" "$tarvo") || fail "headless run: $?"
+expected="$work/screen.png
+Done
+Milliseconds: 10.0
+Feet: 11.32
+Meters: 3.45"
+[ "$out" = "$expected" ] || fail "headless run printed: $out"
+[ "$(head -c 8 "$work/screen.png" | od -An -c | tr -d ' ')" = "211PNG\r\n032\n" ] || fail "no PNG"
+
+out=$(TARVO_DISPLAY=headless TARVO_OUTPUT=null TARVO_SCREENSHOT="$work/s2.png" "$tarvo" | tail -4)
+[ "$out" = "Error - Increase Volume
+Milliseconds: 0.0
+Feet: 0.00
+Meters: 0.00" ] || fail "silent run printed: $out"
+
+[ "$("$tarvo" --version)" = "tarvo 1.0.0.1" ] || fail "--version"
+
+check_refused() { # expected message prefix, then the command
+    local prefix=$1
+    shift
+    err=$("$@" 2>&1 >/dev/null)
+    local rc=$?
+    [ $rc -eq 2 ] || fail "$* ended with $rc, not 2"
+    [ "$(printf '%s\n' "$err" | grep -c '^tarvo: ')" -eq 1 ] || fail "$*: $err"
+    printf '%s\n' "$err" | grep -q "^$prefix" || fail "$*: $err"
+}
+check_refused "tarvo: unexpected argument '--frobnicate'" "$tarvo" --frobnicate
+check_refused "tarvo: TARVO_DISPLAY='x11'" env TARVO_DISPLAY=x11 "$tarvo"
+check_refused "tarvo: cannot open a window" env -u DISPLAY -u WAYLAND_DISPLAY TARVO_DISPLAY=sdl "$tarvo"
+echo ok

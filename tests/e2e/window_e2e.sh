@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The real window under Xvfb with a window manager: a real click on the
+# button, the window captured and compared with the headless rendering of
+# the same state, a second start bringing the first forward, and minimising
+# ending the program. Skips (exit 77) only where Xvfb cannot start.
+#
+# Usage: window_e2e.sh <tarvo binary> [<screenshot to keep>]
+set -euo pipefail
+
+tarvo=$1
+keep=${2:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+if ! xvfb-run -a -s "-screen 0 800x700x24" true >"$work/xvfb.log" 2>&1; then
+    echo "SKIP: Xvfb cannot start here: $(tail -1 "$work/xvfb.log")"
+    exit 77
+fi
+
+# The reference: the same measurement rendered in memory.
+mkdir -p "$work/inst-headless"
+TARVO_DISPLAY=headless TARVO_INSTANCE_DIR="$work/inst-headless" \
+    TARVO_SCREENSHOT="$work/headless.png" "$tarvo" >"$work/headless.out"
+
+cat >"$work/session.sh" <<'SESSION'
+#!/usr/bin/env bash
+set -u
+tarvo=$1
+work=$2
+fail() { echo "FAIL: $*"; exit 1; }
+openbox >/dev/null 2>&1 &
+wm=$!
+trap 'kill $wm 2>/dev/null' EXIT
+# The window manager is up once it owns the root window's check property.
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
+    sleep 0.1
+done
+mkdir -p "$work/inst"
+export TARVO_INSTANCE_DIR="$work/inst"
+TARVO_DISPLAY=sdl "$tarvo" >"$work/window.out" 2>&1 &
+app=$!
+win=
+for _ in $(seq 100); do
+    win=$(xdotool search --class tarvo 2>/dev/null | head -1) && [ -n "$win" ] && break
+    sleep 0.1
+done
+[ -n "$win" ] || fail "no window appeared: $(cat "$work/window.out")"
+xdotool windowactivate --sync "$win" 2>/dev/null || true
+# The desktop entry finds the window by its class; the icon is icon 128's.
+xprop -id "$win" WM_CLASS | grep -q '"tarvo"' || fail "WM class: $(xprop -id "$win" WM_CLASS)"
+xprop -id "$win" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32 x 32 window icon"
+[ "$(xdotool getwindowname "$win")" = "Tarvo" ] || fail "title: $(xdotool getwindowname "$win")"
+# The window matches the reference once the measurement (0.9 s) and the
+# tick that shows it are done; on a loaded machine that takes longer, and a
+# click before the analyser is set up shows the error, so it is clicked
+# again after a while without a match.
+matched=
+for attempt in 1 2 3; do
+    sleep 1
+    xdotool mousemove --window "$win" 76 480 click 1
+    for _ in $(seq 40); do
+        sleep 0.25
+        import -window "$win" "$work/window.png" 2>/dev/null || continue
+        if [ "$(compare -metric AE "$work/window.png" "$work/headless.png" null: 2>&1)" = "0" ]; then
+            matched=1
+            break 2
+        fi
+    done
+done
+[ -n "$matched" ] || echo "no match after three clicks"
+# A second start brings the first forward and ends with code 0.
+TARVO_DISPLAY=sdl timeout 10 "$tarvo" >"$work/second.out" 2>&1 || fail "second start: $?"
+kill -0 $app 2>/dev/null || fail "the first instance ended"
+xdotool windowminimize "$win"
+for _ in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
+kill -0 $app 2>/dev/null && { kill $app; fail "minimising did not end the program"; }
+wait $app || fail "the program ended with $?"
+echo ok
+SESSION
+chmod +x "$work/session.sh"
+out=$(xvfb-run -a -s "-screen 0 800x700x24" "$work/session.sh" "$tarvo" "$work" 2>&1) || {
+    echo "$out"
+    exit 1
+}
+echo "$out" | grep -qx ok || { echo "$out"; exit 1; }
+
+differ=$(compare -metric AE "$work/window.png" "$work/headless.png" "$work/diff.png" 2>&1 || true)
+if [ "$differ" != "0" ]; then
+    cp "$work/window.png" "$work/headless.png" "$work/diff.png" "${TMPDIR:-/tmp}/" 2>/dev/null || true
+    echo "FAIL: the window differs from the headless rendering in $differ pixels" \
+         "(window.png, headless.png, diff.png copied to ${TMPDIR:-/tmp})"
+    exit 1
+fi
+if [ -n "$keep" ]; then
+    cp "$work/window.png" "$keep"
+fi
+echo "window matches the headless rendering; minimise ended the program"

@@ -1,0 +1,416 @@
+// The whole program on the headless host: the application object, its
+// frame, view and menu bar on a UI thread of their own, the simulated
+// analyser and output behind them, and the test injecting taps and keys as
+// a person would. The test reads the program's state only on the UI thread
+// (RunOnUi), so that it races with nothing.
+#include "drivers/headless/HeadlessHost.h"
+#include "drivers/install/InstallDrivers.h"
+#include "drivers/sim/SimAnalyser.h"
+#include "engine/TarvoApp.h"
+#include "platform/afx/AfxRes.h"
+#include "res/TarvoResources.h"
+#include "shell/MainFrame.h"
+#include "ui/TarvoView.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr UINT kRunTask = WM_APP + 77;
+
+// The program's application class with one addition: a thread message that
+// runs a test's task on the UI thread.
+class CTestApp : public CTarvoApp {
+public:
+    BOOL PreTranslateMessage(MSG* pMsg) override {
+        if (pMsg->hwnd == nullptr && pMsg->message == kRunTask) {
+            (*reinterpret_cast<std::function<void()>*>(pMsg->wParam))();
+            return TRUE;
+        }
+        return CTarvoApp::PreTranslateMessage(pMsg);
+    }
+    int ExitInstance() override {
+        ++m_nExits;
+        return CTarvoApp::ExitInstance();
+    }
+    std::atomic<int> m_nExits{0};
+};
+
+// What a present showed, recorded on the UI thread.
+struct Frame {
+    bool bMeasuring;
+    std::string status;
+};
+
+class ProgramFixture : public ::testing::Test {
+protected:
+    void Start(OutputKind output = OutputKind::Sim) {
+        RegisterTarvoResources();
+        DriverConfig config;
+        config.output = output;
+        std::string error;
+        ASSERT_TRUE(InstallDrivers(config, error)) << error;
+        m_pApp = std::make_unique<CTestApp>();
+        m_host.SetPresentObserver([this] { RecordFrame(); });
+        std::promise<DWORD> started;
+        m_ui = std::thread([this, &started] {
+            SetThreadWindowHost(&m_host);
+            const BOOL bInit = m_pApp->InitInstance();
+            started.set_value(bInit ? GetCurrentThreadId() : 0);
+            m_nExitCode = bInit ? m_pApp->Run() : m_pApp->ExitInstance();
+            SetThreadWindowHost(nullptr);
+        });
+        m_dwUiThread = started.get_future().get();
+        ASSERT_NE(m_dwUiThread, 0u);
+        ASSERT_TRUE(m_pApp->WaitForCaptureSetUp(10000));
+    }
+
+    void TearDown() override {
+        if (m_ui.joinable()) {
+            if (!m_bEnded) {
+                RunOnUi([this] {
+                    if (m_pApp->m_pMainWnd != nullptr) {
+                        m_pApp->m_pMainWnd->PostMessage(WM_CLOSE);
+                    }
+                });
+            }
+            m_ui.join();
+        }
+        m_pApp.reset();
+        RemoveSimAnalyser();
+    }
+
+    // Runs task on the UI thread and waits for it.
+    void RunOnUi(std::function<void()> task) {
+        std::promise<void> done;
+        std::function<void()> wrapped = [&] {
+            task();
+            done.set_value();
+        };
+        ASSERT_TRUE(
+            PostThreadMessageW(m_dwUiThread, kRunTask, reinterpret_cast<WPARAM>(&wrapped), 0));
+        done.get_future().wait();
+    }
+
+    // On the UI thread only.
+    CMainFrame* Frame() const { return dynamic_cast<CMainFrame*>(m_pApp->m_pMainWnd); }
+    CTarvoView* View() const { return dynamic_cast<CTarvoView*>(Frame()->GetActiveView()); }
+
+    void RecordFrame() {
+        CMainFrame* pFrame = Frame();
+        CTarvoView* pView = pFrame != nullptr ? View() : nullptr;
+        if (m_pApp->m_bMeasuring && m_bTapWhileMeasuring.exchange(false)) {
+            m_host.Tap(76, 480); // lands while the UI thread sleeps in the window
+        }
+        std::lock_guard guard(m_framesMutex);
+        m_frames.push_back(
+            {m_pApp->m_bMeasuring.load(), pView != nullptr && pView->m_pPanel != nullptr
+                                              ? pView->m_pPanel->m_pStatus->m_strText.ToUtf8()
+                                              : std::string()});
+    }
+
+    struct Screen {
+        unsigned nTicks = 0;
+        std::string status, label, ms, feet, meters;
+        CMeasurePanel* pPanel = nullptr;
+    };
+    Screen Read() {
+        Screen s;
+        RunOnUi([&] {
+            CTarvoView* pView = View();
+            s.nTicks = pView->m_nTicksDrawn;
+            s.pPanel = pView->m_pPanel;
+            s.status = pView->m_pPanel->m_pStatus->m_strText.ToUtf8();
+            s.label = pView->m_pPanel->m_pLabel->m_strText.ToUtf8();
+            s.ms = pView->m_pPanel->m_pMilliseconds->m_strText.ToUtf8();
+            s.feet = pView->m_pPanel->m_pFeet->m_strText.ToUtf8();
+            s.meters = pView->m_pPanel->m_pMeters->m_strText.ToUtf8();
+        });
+        return s;
+    }
+
+    // Until a tick has drawn after pred first held on the UI thread.
+    template <class Pred> Screen WaitForTickAfter(Pred pred) {
+        for (int i = 0; i < 20000; ++i) {
+            Screen s = Read();
+            if (pred(s)) {
+                const unsigned nTick = s.nTicks;
+                for (;;) {
+                    Screen after = Read();
+                    if (after.nTicks > nTick) {
+                        return after;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ADD_FAILURE() << "the screen never got there";
+        return Read();
+    }
+
+    Screen WaitForIdleScreen() {
+        return WaitForTickAfter([](const Screen& s) { return s.nTicks > 0; });
+    }
+    Screen WaitForResult() {
+        return WaitForTickAfter([](const Screen& s) {
+            return s.status == "Done" || s.status == "Error - Increase Volume";
+        });
+    }
+
+    void Key(UINT nKey, bool bControl) {
+        HostEvent event;
+        event.kind = HostEvent::Kind::KeyDown;
+        event.nVirtKey = nKey;
+        event.bControl = bControl;
+        m_host.Inject(event);
+    }
+
+    void WaitForEnd() {
+        m_ui.join();
+        m_bEnded = true;
+    }
+
+    // Each measurement shows its screen exactly once while it runs: as
+    // its UI thread goes to sleep for the capture window.
+    int Measurements() {
+        std::lock_guard guard(m_framesMutex);
+        int nCount = 0;
+        for (const auto& frame : m_frames) {
+            nCount += frame.bMeasuring ? 1 : 0;
+        }
+        return nCount;
+    }
+
+    CHeadlessHost m_host;
+    std::unique_ptr<CTestApp> m_pApp;
+    std::thread m_ui;
+    DWORD m_dwUiThread = 0;
+    int m_nExitCode = -1;
+    bool m_bEnded = false;
+    std::atomic<bool> m_bTapWhileMeasuring{false};
+    std::mutex m_framesMutex;
+    std::vector<::Frame> m_frames;
+};
+
+constexpr int kButtonX = 76, kButtonY = 480;
+
+TEST_F(ProgramFixture, ATapShowsMeasuringAtOnceAndTheNextTickTheResult) {
+    Start();
+    Screen idle = WaitForIdleScreen();
+    EXPECT_EQ(idle.status, "");
+    EXPECT_EQ(idle.ms, "Milliseconds: 0.0");
+    m_host.Tap(kButtonX, kButtonY);
+    Screen result = WaitForResult();
+    EXPECT_EQ(result.status, "Done");
+    EXPECT_EQ(result.ms, "Milliseconds: 10.0");
+    EXPECT_EQ(result.feet, "Feet: 11.32");
+    EXPECT_EQ(result.meters, "Meters: 3.45");
+    EXPECT_EQ(result.label, "Start"); // no tick ever sees a measurement running
+    // While the UI thread slept in the capture window, the screen showed
+    // "Measuring".
+    std::lock_guard guard(m_framesMutex);
+    bool bShown = false;
+    for (const auto& frame : m_frames) {
+        if (frame.bMeasuring) {
+            EXPECT_EQ(frame.status, "Measuring");
+            bShown = true;
+        }
+    }
+    EXPECT_TRUE(bShown);
+}
+
+TEST_F(ProgramFixture, ASilentRoomGivesTheErrorAndZeros) {
+    Start(OutputKind::Null);
+    WaitForIdleScreen();
+    m_host.Tap(kButtonX, kButtonY);
+    Screen result = WaitForResult();
+    EXPECT_EQ(result.status, "Error - Increase Volume");
+    EXPECT_EQ(result.ms, "Milliseconds: 0.0");
+    EXPECT_EQ(result.feet, "Feet: 0.00");
+    EXPECT_EQ(result.meters, "Meters: 0.00");
+}
+
+TEST_F(ProgramFixture, TapsOffTheButtonDoNothing) {
+    Start();
+    WaitForIdleScreen();
+    // A result line, the status line, and a tap that leaves the button.
+    m_host.Tap(250, 150);
+    m_host.Tap(280, 383);
+    HostEvent down;
+    down.kind = HostEvent::Kind::ButtonDown;
+    down.x = kButtonX;
+    down.y = kButtonY;
+    m_host.Inject(down);
+    HostEvent up = down;
+    up.kind = HostEvent::Kind::ButtonUp;
+    up.x = 300;
+    m_host.Inject(up);
+    // Once two more ticks have drawn, every tap above has been handled.
+    const unsigned nTicks = Read().nTicks;
+    WaitForTickAfter([&](const Screen& s) { return s.nTicks > nTicks + 1; });
+    EXPECT_EQ(Read().status, "");
+    EXPECT_EQ(Measurements(), 0);
+}
+
+TEST_F(ProgramFixture, ATapDuringAMeasurementRunsTheNextAfterIt) {
+    Start();
+    WaitForIdleScreen();
+    m_bTapWhileMeasuring = true;
+    m_host.Tap(kButtonX, kButtonY);
+    WaitForResult();
+    // The second ran after the first, on the same thread: two measurements.
+    for (int i = 0; i < 2000 && Measurements() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(Measurements(), 2);
+    // And it ended: ticks run again. (Its status is not asserted: on a
+    // machine loaded enough to make the capture thread miss a block, the
+    // engine rightly reports the error rather than a lag.)
+    const unsigned nTicks = Read().nTicks;
+    WaitForTickAfter([&](const Screen& s) { return s.nTicks > nTicks; });
+    EXPECT_EQ(Measurements(), 2);
+}
+
+TEST_F(ProgramFixture, ControlNRebuildsTheScreenWithOneTimer) {
+    Start();
+    WaitForIdleScreen();
+    m_host.Tap(kButtonX, kButtonY);
+    Screen before = WaitForResult();
+    Key('N', true);
+    Screen after = WaitForTickAfter([&](const Screen& s) { return s.pPanel != before.pPanel; });
+    EXPECT_EQ(after.status, ""); // new, empty items
+    EXPECT_EQ(after.ms, "Milliseconds: 10.0");
+    RunOnUi([&] {
+        EXPECT_TRUE(View()->KillTimer(CTarvoView::kTimerId));
+        EXPECT_FALSE(View()->KillTimer(CTarvoView::kTimerId)); // there was only one
+        View()->SetTimer(CTarvoView::kTimerId, CTarvoView::kTickMs, nullptr);
+    });
+}
+
+TEST_F(ProgramFixture, EditKeysChangeNothing) {
+    Start();
+    WaitForIdleScreen();
+    m_host.Tap(kButtonX, kButtonY);
+    Screen before = WaitForResult();
+    int w = 0, h = 0;
+    // The next frame shown, at least as new as the result's tick.
+    ASSERT_TRUE(m_host.WaitForPresentAfter(m_host.PresentCount(), 10000));
+    const std::vector<uint32_t> pixels = m_host.Screen(w, h);
+    for (UINT key : {'Z', 'X', 'C', 'V'}) {
+        Key(key, true);
+    }
+    const unsigned nTicks = Read().nTicks;
+    Screen after = WaitForTickAfter([&](const Screen& s) { return s.nTicks > nTicks + 1; });
+    EXPECT_EQ(after.pPanel, before.pPanel);
+    EXPECT_EQ(after.status, before.status);
+    ASSERT_TRUE(m_host.WaitForPresentAfter(m_host.PresentCount(), 10000));
+    EXPECT_EQ(m_host.Screen(w, h), pixels);
+}
+
+TEST_F(ProgramFixture, TheMenuBarHoldsOneButtonWithOneItem) {
+    Start();
+    WaitForIdleScreen();
+    RunOnUi([&] {
+        const auto& popups = Frame()->m_wndCommandBar.m_popups;
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_EQ(popups[0].strText.ToUtf8(), "Menu");
+        ASSERT_EQ(popups[0].items.size(), 1u);
+        EXPECT_EQ(popups[0].items[0].strText.ToUtf8(), "Exit");
+        EXPECT_EQ(popups[0].items[0].nID, ID_APP_EXIT);
+    });
+}
+
+TEST_F(ProgramFixture, ExitFromTheMenuEndsThroughExitInstance) {
+    Start();
+    WaitForIdleScreen();
+    const int nBarTop = CFrameWnd::kViewHeight;
+    m_host.Tap(50, nBarTop + 20); // "Menu"
+    // A tap on the screen while the popup is open only closes it.
+    m_host.Tap(kButtonX, kButtonY);
+    m_host.Tap(50, nBarTop + 20);
+    m_host.Tap(50, nBarTop - CCommandBar::kItemHeight / 2); // "Exit"
+    WaitForEnd();
+    EXPECT_EQ(m_pApp->m_nExits, 1);
+    EXPECT_EQ(m_nExitCode, 0);
+    EXPECT_EQ(Measurements(), 0);
+    EXPECT_FALSE(m_host.IsOpen());
+}
+
+TEST_F(ProgramFixture, MinimisingEndsThroughExitInstance) {
+    Start();
+    WaitForIdleScreen();
+    HostEvent minimise;
+    minimise.kind = HostEvent::Kind::Minimize;
+    m_host.Inject(minimise);
+    WaitForEnd();
+    EXPECT_EQ(m_pApp->m_nExits, 1);
+    EXPECT_FALSE(m_host.IsOpen());
+}
+
+// The first tick draws the whole idle screen: skin, caption, zero lines
+// and the menu bar, pixel for pixel as the reference image.
+TEST_F(ProgramFixture, FirstTickDrawsTheIdleScreenAsItsGoldenImage) {
+    Start();
+    WaitForIdleScreen();
+    int w = 0, h = 0;
+    std::vector<uint32_t> screen;
+    // The next frame shown after the first tick (the idle screen stays the
+    // same from then on).
+    ASSERT_TRUE(m_host.WaitForPresentAfter(m_host.PresentCount(), 10000));
+    screen = m_host.Screen(w, h);
+    const std::string golden = std::string(TARVO_TEST_DIR) + "/golden/idle-screen.png";
+    std::string error;
+    if (std::getenv("TARVO_REGENERATE_GOLDEN") != nullptr) {
+        ASSERT_TRUE(WritePng(golden, screen.data(), w, h, error)) << error;
+    }
+    std::vector<uint32_t> expected;
+    int ew = 0, eh = 0;
+    ASSERT_TRUE(ReadPng(golden, expected, ew, eh, error)) << error;
+    ASSERT_EQ(ew, w);
+    ASSERT_EQ(eh, h);
+    if (screen != expected) {
+        const std::string actual = std::string(TARVO_TEST_OUT_DIR) + "/idle-screen.actual.png";
+        (void)WritePng(actual, screen.data(), w, h, error);
+        ADD_FAILURE() << "the idle screen differs from " << golden << "; actual: " << actual
+                      << " (TARVO_REGENERATE_GOLDEN=1 rewrites the reference)";
+    }
+}
+
+TEST(ResultLines, FormatsAsTheScreenShowsThem) {
+    struct Case {
+        double dLag;
+        const char* ms;
+        const char* feet;
+        const char* meters;
+    };
+    const Case cases[] = {
+        {0.0, "Milliseconds: 0.0", "Feet: 0.00", "Meters: 0.00"},
+        {0.001, "Milliseconds: 1.0", "Feet: 1.13", "Meters: 0.34"},
+        {128.0 / 44100.0, "Milliseconds: 2.9", "Feet: 3.28", "Meters: 1.00"},
+        {1.0 / 44100.0, "Milliseconds: 0.0", "Feet: 0.03", "Meters: 0.01"},
+    };
+    for (const Case& c : cases) {
+        const ResultLines lines = FormatResultLines(c.dLag);
+        EXPECT_EQ(lines.strMilliseconds.ToUtf8(), c.ms);
+        EXPECT_EQ(lines.strFeet.ToUtf8(), c.feet);
+        EXPECT_EQ(lines.strMeters.ToUtf8(), c.meters);
+    }
+}
+
+TEST(ScreenBeforeInitialUpdate, TapsDoNothing) {
+    CTarvoView view; // no initial update yet, no window
+    view.OnLButtonDown(0, POINT{kButtonX, kButtonY});
+    view.OnLButtonUp(0, POINT{kButtonX, kButtonY});
+    EXPECT_EQ(view.m_pPressed, nullptr);
+    EXPECT_EQ(view.m_pActivePanel, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The program's own figures: start to first frame and tap to result drawn
+# (headless, the median of five runs), peak RSS (headless and in a real
+# window), and CPU while the window stands idle for 30 s under Xvfb.
+#
+# Usage: tools/bench-program.sh [build dir]   (make bench-program)
+set -euo pipefail
+build=${1:-build}
+tarvo=$build/app/tarvo
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/inst"
+export TARVO_INSTANCE_DIR=$work/inst
+
+first=() result=()
+for i in 1 2 3 4 5; do
+    TARVO_DISPLAY=headless TARVO_TIMINGS=1 TARVO_SCREENSHOT=$work/s.png \
+        "$tarvo" >/dev/null 2>"$work/t.txt" &
+    pid=$!
+    hwm=0
+    while kill -0 $pid 2>/dev/null; do
+        h=$(awk '/VmHWM/ {print $2}' /proc/$pid/status 2>/dev/null || echo 0)
+        [ "${h:-0}" -gt "$hwm" ] && hwm=$h
+        sleep 0.05
+    done
+    wait $pid
+    first+=("$(sed -n 's/.*first frame \([0-9.]*\) ms.*/\1/p' "$work/t.txt")")
+    result+=("$(sed -n 's/.*result drawn \([0-9.]*\) ms.*/\1/p' "$work/t.txt")")
+done
+median() { printf '%s\n' "$@" | sort -n | sed -n 3p; }
+echo "headless: start -> first whole frame $(median "${first[@]}") ms (goal <= 300)"
+echo "headless: tap -> result drawn       $(median "${result[@]}") ms (goal <= 1150)"
+echo "headless: peak RSS                  $((hwm / 1024)) MB (goal <= 30)"
+
+if ! xvfb-run -a true 2>/dev/null; then
+    echo "window: skipped, Xvfb cannot start here"
+    exit 0
+fi
+cat >"$work/idle.sh" <<'IDLE'
+#!/usr/bin/env bash
+TARVO_DISPLAY=sdl "$1" >/dev/null 2>&1 &
+pid=$!
+sleep 3
+ticks() { awk '{print $14 + $15}' /proc/$pid/stat; }
+hz=$(getconf CLK_TCK)
+t0=$(ticks); s0=$(date +%s.%N)
+sleep 30
+t1=$(ticks); s1=$(date +%s.%N)
+rss=$(awk '/VmHWM/ {print $2}' /proc/$pid/status)
+kill $pid; wait $pid 2>/dev/null
+cpu=$(awk -v t="$((t1 - t0))" -v hz="$hz" -v s0="$s0" -v s1="$s1" 'BEGIN { printf "%.2f", 100 * t / hz / (s1 - s0) }')
+echo "window: idle CPU over 30 s $cpu % of a core (goal <= 1)"
+echo "window: peak RSS $((rss / 1024)) MB (goal <= 30)"
+IDLE
+chmod +x "$work/idle.sh"
+xvfb-run -a -s "-screen 0 800x700x24" "$work/idle.sh" "$tarvo"

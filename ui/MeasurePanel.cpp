@@ -1,0 +1,38 @@
+#include "ui/MeasurePanel.h"
+
+#include <cstdio>
+
+namespace {
+
+// The lines are ASCII: formatted narrow, widened character by character.
+CString Format(const char* pszFormat, double dValue) {
+    char buffer[64];
+    const int n = std::snprintf(buffer, sizeof buffer, pszFormat, dValue);
+    std::u16string text;
+    for (int i = 0; i < n && i < static_cast<int>(sizeof buffer) - 1; ++i) {
+        text += static_cast<char16_t>(static_cast<unsigned char>(buffer[i]));
+    }
+    return CString(text);
+}
+
+} // namespace
+
+ResultLines FormatResultLines(double dLagSeconds) {
+    return ResultLines{Format("Milliseconds: %.1lf", dLagSeconds * 1000.0),
+                       Format("Feet: %.2lf", dLagSeconds * kFeetPerSecond),
+                       Format("Meters: %.2lf", dLagSeconds * kMetersPerSecond)};
+}
+
+CMeasurePanel::CMeasurePanel(CWnd* pView, const CMeasureSource* pSource)
+    : CSkinPanel(kSkinBitmap, pView), m_pSource(pSource) {}
+
+void CMeasurePanel::Update() {
+    CSkinPanel::Update();
+    const bool bMeasuring = m_pSource != nullptr && m_pSource->IsMeasuring();
+    m_pLabel->SetText(bMeasuring ? u"Stop" : u"Start");
+    const ResultLines lines =
+        FormatResultLines(m_pSource != nullptr ? m_pSource->LagSeconds() : 0.0);
+    m_pMilliseconds->SetText(lines.strMilliseconds);
+    m_pFeet->SetText(lines.strFeet);
+    m_pMeters->SetText(lines.strMeters);
+}

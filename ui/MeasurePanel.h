@@ -1,0 +1,39 @@
+// The measurement screen's panel: the toolkit panel on skin 132 with the
+// button's caption, the three result lines and the status line. Its
+// Update refreshes the caption and the result lines from the engine's
+// values; the status line is set by the measurement itself.
+#pragma once
+
+#include "ui/MeasureSource.h"
+#include "ui/SkinPanel.h"
+
+// The speed of sound, for the distance lines.
+inline constexpr double kFeetPerSecond = 1131.7;
+inline constexpr double kMetersPerSecond = 344.96;
+
+// The three result lines for a lag, exactly as the screen shows them.
+struct ResultLines {
+    CString strMilliseconds;
+    CString strFeet;
+    CString strMeters;
+};
+ResultLines FormatResultLines(double dLagSeconds);
+
+class CMeasurePanel : public CSkinPanel {
+public:
+    static constexpr UINT kSkinBitmap = 132;
+
+    // pSource may be null (tests of the screen alone): the lag reads 0.0.
+    CMeasurePanel(CWnd* pView, const CMeasureSource* pSource);
+
+    void Update() override;
+
+    CSkinText* m_pLabel = nullptr;
+    CSkinText* m_pMilliseconds = nullptr;
+    CSkinText* m_pFeet = nullptr;
+    CSkinText* m_pMeters = nullptr;
+    CSkinText* m_pStatus = nullptr;
+
+private:
+    const CMeasureSource* m_pSource;
+};

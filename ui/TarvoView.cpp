@@ -1,0 +1,114 @@
+#include "ui/TarvoView.h"
+
+namespace {
+
+const CMeasureSource* g_pSource = nullptr;
+SkinItemCallback g_pfnStartStop = nullptr;
+
+constexpr COLORREF kGrey = RGB(128, 128, 128);
+
+struct TextItem {
+    int32_t nID;
+    RECT rect;
+};
+
+} // namespace
+
+IMPLEMENT_DYNCREATE(CTarvoView)
+
+constinit const AFX_MSGMAP_ENTRY CTarvoView::messageEntries[] = {
+    WindowMessage<WM_TIMER, &CTarvoView::OnTimer>(),
+    WindowMessage<WM_LBUTTONDOWN, &CTarvoView::OnLButtonDown>(),
+    WindowMessage<WM_LBUTTONUP, &CTarvoView::OnLButtonUp>(),
+    WindowMessage<WM_ERASEBKGND, &CTarvoView::OnEraseBkgnd>(),
+    WindowMessage<WM_PAINT, &CTarvoView::OnPaint>(),
+};
+constinit const AFX_MSGMAP CTarvoView::messageMap{&CView::messageMap, messageEntries};
+
+void CTarvoView::SetEngine(const CMeasureSource* pSource, SkinItemCallback pfnStartStop) {
+    g_pSource = pSource;
+    g_pfnStartStop = pfnStartStop;
+}
+
+void CTarvoView::OnInitialUpdate() {
+    CView::OnInitialUpdate();
+    // A second initial update (a new document) replaces the panel; the old
+    // one is kept, unused, until the view ends.
+    m_panels.push_back(std::make_unique<CMeasurePanel>(this, g_pSource));
+    CMeasurePanel* pPanel = m_panels.back().get();
+    m_pPanel = pPanel;
+    pPanel->m_pLabel = pPanel->AddText(this, nullptr, 1, RECT{14, 448, 134, 503}, u"");
+    (void)pPanel->AddButton(pPanel, g_pfnStartStop, 2, RECT{3, 426, 149, 535}, 0);
+    pPanel->m_pStatus = pPanel->AddText(this, nullptr, 3, RECT{200, 373, 360, 393}, u"");
+    pPanel->m_pStatus->m_crText = kGrey;
+    pPanel->m_pMilliseconds = pPanel->AddText(this, nullptr, 4, RECT{70, 130, 430, 165}, u"");
+    pPanel->m_pMilliseconds->m_crText = kGrey;
+    pPanel->m_pFeet = pPanel->AddText(this, nullptr, 5, RECT{70, 185, 430, 220}, u"");
+    pPanel->m_pFeet->m_crText = kGrey;
+    pPanel->m_pMeters = pPanel->AddText(this, nullptr, 6, RECT{70, 240, 430, 274}, u"");
+    pPanel->m_pMeters->m_crText = kGrey;
+    pPanel->ActivateItems(TRUE);
+    m_pActivePanel = pPanel;
+    // Setting the same timer again restarts it: one timer, however often
+    // the initial update runs.
+    (void)SetTimer(kTimerId, kTickMs, nullptr);
+}
+
+void CTarvoView::OnDraw(CDC* pDC) {
+    if (m_pActivePanel != nullptr) {
+        m_pActivePanel->Draw(pDC);
+    }
+}
+
+void CTarvoView::OnTimer(UINT_PTR) {
+    (void)Default();
+    if (m_bSuspended || m_pActivePanel == nullptr) {
+        return;
+    }
+    m_bSuspended = TRUE;
+    m_pActivePanel->Update();
+    (void)InvalidateRect(nullptr, TRUE);
+    CDC* pDC = GetDC();
+    if (pDC != nullptr) {
+        m_pActivePanel->Draw(pDC);
+        (void)ReleaseDC(pDC);
+        ++m_nTicksDrawn;
+    }
+    m_bSuspended = FALSE;
+}
+
+void CTarvoView::OnLButtonDown(UINT, POINT point) {
+    (void)Default();
+    if (m_pActivePanel == nullptr) {
+        return;
+    }
+    m_pPressed = m_pActivePanel->HitTest(point);
+    if (m_pPressed != nullptr) {
+        m_pPressed->OnPress();
+    }
+}
+
+void CTarvoView::OnLButtonUp(UINT, POINT point) {
+    (void)Default();
+    if (m_pPressed != nullptr) {
+        m_pPressed->OnRelease();
+    }
+    if (m_pActivePanel == nullptr || m_pPressed == nullptr) {
+        return;
+    }
+    for (auto i = decltype(m_pActivePanel->m_items.GetSize()){0};
+         i < m_pActivePanel->m_items.GetSize(); ++i) {
+        CSkinItem* pItem = m_pActivePanel->m_items[i];
+        if (PtInRect(&pItem->m_rect, point)) {
+            pItem->OnClick();
+        }
+    }
+}
+
+BOOL CTarvoView::OnEraseBkgnd(CDC*) {
+    return TRUE;
+}
+
+void CTarvoView::OnPaint() {
+    CPaintDC dc(this); // validates only: the tick draws
+}

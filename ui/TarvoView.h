@@ -1,0 +1,49 @@
+// The measurement screen: the frame's view, filled by one CMeasurePanel.
+// Taps go to the panel's tap protocol; a 200 ms timer refreshes and redraws
+// the whole panel; the framework's erase and paint draw nothing, so the
+// panel's double-buffered draw is the only thing that paints the window.
+//
+// The view knows the engine only through what it is given before the
+// framework creates it (SetEngine): the values it shows and the button's
+// callback.
+#pragma once
+
+#include "platform/afx/CView.h"
+#include "ui/MeasurePanel.h"
+
+#include <memory>
+#include <vector>
+
+class CTarvoView : public CView {
+public:
+    static constexpr UINT_PTR kTimerId = 1234;
+    static constexpr UINT kTickMs = 200;
+
+    // What every view made later reads and calls; set once at start-up.
+    static void SetEngine(const CMeasureSource* pSource, SkinItemCallback pfnStartStop);
+
+    void OnInitialUpdate() override;
+    void OnDraw(CDC* pDC) override;
+
+    void OnTimer(UINT_PTR nIDEvent);
+    void OnLButtonDown(UINT nFlags, POINT point);
+    void OnLButtonUp(UINT nFlags, POINT point);
+    BOOL OnEraseBkgnd(CDC* pDC);
+    void OnPaint();
+
+    CSkinPanel* m_pActivePanel = nullptr;
+    CSkinItem* m_pPressed = nullptr;
+    CMeasurePanel* m_pPanel = nullptr;
+    BOOL m_bSuspended = FALSE;
+    // Ticks that drew the panel (for scripts that wait for a tick's picture).
+    unsigned m_nTicksDrawn = 0;
+
+private:
+    // Every panel an initial update made: a replaced one is no longer
+    // drawn or tapped but lives until the view ends, with its window.
+    std::vector<std::unique_ptr<CMeasurePanel>> m_panels;
+
+public:
+    DECLARE_DYNCREATE(CTarvoView)
+    DECLARE_MESSAGE_MAP()
+};

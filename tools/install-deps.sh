@@ -14,6 +14,8 @@ packages=(
   libbenchmark-dev
   ccache
   clang-format
+  libasound2-dev
+  libudev-dev
 )
 
 missing=()

@@ -3,7 +3,7 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build test run bench asan tsan format clean
+.PHONY: all deps build test run bench asan tsan format check-format check-layering clean
 
 all: build
 
@@ -19,9 +19,10 @@ build: deps $(BUILD)/build.ninja
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-run: build
-	@if [ -x $(BUILD)/app/tarvo ]; then $(BUILD)/app/tarvo; \
-	else echo "make run: the program was not built"; exit 1; fi
+# Builds the program alone: the tests and benchmarks are not needed to run it.
+run: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target tarvo
+	$(BUILD)/app/tarvo
 
 bench: build
 	cmake --build $(BUILD) --target run-bench
@@ -34,6 +35,12 @@ tsan:
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+check-format:
+	@tools/check-format.sh
+
+check-layering:
+	@tools/check-layering.sh
 
 clean:
 	rm -rf build build-asan build-tsan

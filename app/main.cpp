@@ -15,19 +15,17 @@ namespace {
 
 CTarvoApp theApp;
 
-constexpr int kDeviceWaitPolls = 30;
-constexpr DWORD kPollMs = 100;
-// Lets the capture thread send its settings once the device is open.
-constexpr DWORD kSettleMs = 300;
+// How long the one measurement waits for the analyser before it runs anyway
+// (and then reports that it found nothing).
+constexpr DWORD kDeviceWaitMs = 3000;
 
 constexpr double kFeetPerSecond = 1131.7;
 constexpr double kMetersPerSecond = 344.96;
 
 void WaitForInput() {
-    for (int i = 0; i < kDeviceWaitPolls && !theApp.m_inputDevice.IsOpen(); ++i) {
-        Sleep(kPollMs);
-    }
-    Sleep(kSettleMs);
+    // Without an analyser the measurement still runs and reports the error
+    // status, as the screen would.
+    (void)theApp.WaitForCaptureSetUp(kDeviceWaitMs);
 }
 
 void PrintResult(const ImpulseResult& result) {

@@ -1,13 +1,16 @@
 #include "device/DeviceDetail.h"
 
+#include "platform/devio/DevIo.h"
+
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace {
 
-constexpr size_t kAttachedOffset = 20;
-constexpr size_t kNameLengthOffset = 24;
-constexpr size_t kNameOffset = 28;
+constexpr size_t kAttachedOffset = offsetof(DEVDETAIL, fAttached);
+constexpr size_t kNameLengthOffset = offsetof(DEVDETAIL, cbName);
+constexpr size_t kNameOffset = DEVDETAIL_NAME_OFFSET;
 
 int32_t ReadInt32(std::span<const BYTE> record, size_t nOffset) {
     int32_t nValue = 0;
@@ -18,10 +21,6 @@ int32_t ReadInt32(std::span<const BYTE> record, size_t nOffset) {
 char16_t ReadChar(std::span<const BYTE> record, size_t nIndex) {
     const size_t nOffset = kNameOffset + 2 * nIndex;
     return static_cast<char16_t>(record[nOffset] | (record[nOffset + 1] << 8));
-}
-
-char16_t FoldCase(char16_t c) {
-    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
 }
 
 // How many name characters may be read: those that lie wholly inside the
@@ -43,7 +42,7 @@ bool NameMatches(std::span<const BYTE> record, std::u16string_view deviceName) {
         if (c == u'\0') {
             break;
         }
-        if (i >= deviceName.size() || FoldCase(c) != FoldCase(deviceName[i])) {
+        if (i >= deviceName.size() || FoldDeviceNameCase(c) != FoldDeviceNameCase(deviceName[i])) {
             return false;
         }
     }

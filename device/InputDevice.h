@@ -3,12 +3,15 @@
 // and goings, and the threshold event that the driver may signal.
 #pragma once
 
+#include "device/protocol/Protocol.h"
 #include "platform/afx/CString.h"
 #include "platform/kernel/WinTypes.h"
 
 #include <cstdint>
 
-class CInputDevice {
+// The stored settings are the protocol's own record, so that the words sent
+// to the driver are built from exactly what was requested.
+class CInputDevice : protected Ktx::DeviceSettings {
 public:
     virtual ~CInputDevice();
 
@@ -38,13 +41,5 @@ protected:
     CInputDevice(const CInputDevice&) = delete;
     CInputDevice& operator=(const CInputDevice&) = delete;
 
-    int32_t m_nGain1 = 0;
-    int32_t m_nGain2 = 0;
-    int32_t m_nInputMode = 0;
-    bool m_bInputOption = false;
-    bool m_bCaptureFlag = false;
-    uint8_t m_nChannel1Setting = 0;
-    uint8_t m_nChannel2Setting = 0;
-    int32_t m_nBlockSamples = 0;
     HANDLE m_hThresholdEvent = nullptr;
 };

@@ -348,12 +348,9 @@ void CKtxInputDevice::ResetThresholdEvent() {
 }
 
 void CKtxInputDevice::ApplyInputPath(bool bFineWords) {
-    Ktx::DeviceSettings settings = StoredSettings();
+    // An invalid stored gain is reset to 0 here, and stays so.
     const Ktx::InputPathWrites writes = Ktx::BuildInputPathWrites(
-        &settings, bFineWords ? Ktx::FineWords::Include : Ktx::FineWords::Omit);
-    // An invalid gain has been reset to 0, and stays so.
-    m_nGain1 = settings.m_nGain1;
-    m_nGain2 = settings.m_nGain2;
+        this, bFineWords ? Ktx::FineWords::Include : Ktx::FineWords::Omit);
     for (const Ktx::RegisterWrite& write : writes) {
         // Not checked, by design: none of the operations that apply the path
         // reports a result, and hardware that has lost its whole set-up is
@@ -377,16 +374,7 @@ void CKtxInputDevice::InitializeDevice() {
 }
 
 Ktx::DeviceSettings CKtxInputDevice::StoredSettings() const {
-    Ktx::DeviceSettings settings;
-    settings.m_nGain1 = m_nGain1;
-    settings.m_nGain2 = m_nGain2;
-    settings.m_nInputMode = m_nInputMode;
-    settings.m_bInputOption = m_bInputOption;
-    settings.m_bCapture = m_bCaptureFlag;
-    settings.m_nChannel1Byte = m_nChannel1Setting;
-    settings.m_nChannel2Byte = m_nChannel2Setting;
-    settings.m_nBlockLength = m_nBlockSamples;
-    return settings;
+    return *this;
 }
 
 void CKtxInputDevice::SendCaptureFormat() {

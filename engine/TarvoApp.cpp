@@ -13,6 +13,8 @@ namespace {
 constexpr int kExitPolls = 25;
 constexpr DWORD kExitPollMs = 100;
 constexpr int kBytesPerFrame = 4; // two 16-bit samples, left and right
+// After acknowledging, the capture thread only unwinds its procedure.
+constexpr DWORD kAcknowledgedJoinMs = 1000;
 
 } // namespace
 
@@ -20,6 +22,7 @@ CTarvoApp::CTarvoApp() : CWinApp(nullptr), m_bStopCapture(0), m_bMeasuring(false
     m_waveOut.m_pfnFill = &CTarvoApp::FillOutputBuffer;
     m_waveOut.m_pFillContext = this;
     m_signal.GenerateClick(true, m_click, kClickSamples);
+    m_hSetUpSent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
 CTarvoApp::~CTarvoApp() {
@@ -31,6 +34,9 @@ CTarvoApp::~CTarvoApp() {
         m_bStopCapture = 1;
         WaitForSingleObject(m_pCaptureThread->m_hThread, INFINITE);
         delete m_pCaptureThread;
+    }
+    if (m_hSetUpSent != nullptr) {
+        CloseHandle(m_hSetUpSent);
     }
 }
 
@@ -61,13 +67,18 @@ bool CTarvoApp::StartCaptureThread() {
     return m_pCaptureThread != nullptr;
 }
 
-bool CTarvoApp::CaptureThreadEnded() const {
+bool CTarvoApp::CaptureThreadEnded(DWORD dwWaitMs) const {
     return m_pCaptureThread == nullptr ||
-           WaitForSingleObject(m_pCaptureThread->m_hThread, 0) == WAIT_OBJECT_0;
+           WaitForSingleObject(m_pCaptureThread->m_hThread, dwWaitMs) == WAIT_OBJECT_0;
+}
+
+bool CTarvoApp::WaitForCaptureSetUp(DWORD dwWaitMs) const {
+    return m_hSetUpSent != nullptr && WaitForSingleObject(m_hSetUpSent, dwWaitMs) == WAIT_OBJECT_0;
 }
 
 int CTarvoApp::FinishProcess(int nExitCode) const {
-    if (!CaptureThreadEnded()) {
+    const bool bAcknowledged = m_bStopCapture == 0;
+    if (!CaptureThreadEnded(bAcknowledged ? kAcknowledgedJoinMs : 0)) {
         std::fflush(nullptr);
         std::_Exit(nExitCode);
     }

@@ -36,17 +36,22 @@ public:
     // histories. Runs on the UI thread and blocks it for the window.
     ImpulseResult MeasureLag();
 
-    // Whether the capture thread has ended (or was never started), so that
-    // everything it uses may be destroyed.
-    bool CaptureThreadEnded() const;
+    // Whether the capture thread has ended (or was never started) within
+    // dwWaitMs, so that everything it uses may be destroyed.
+    bool CaptureThreadEnded(DWORD dwWaitMs = 0) const;
+
+    // Waits until the capture thread has sent its input mode, gains and
+    // capture format to an open device; false when dwWaitMs passed first.
+    bool WaitForCaptureSetUp(DWORD dwWaitMs) const;
 
     // Starts the capture thread; false when it could not be started.
     bool StartCaptureThread();
 
     // The last step of the program: returns nExitCode when the capture
-    // thread has ended, so that static destruction may run; otherwise ends
-    // the process at once with that code, since the thread may still be
-    // inside a device read that uses this object.
+    // thread has ended, so that static destruction may run. A thread that
+    // acknowledged the stop only has to return, so it is given a moment.
+    // One that never acknowledged may still be inside a device read that
+    // uses this object: the process then ends at once with that code.
     int FinishProcess(int nExitCode) const;
 
     // Members in construction order. The arrays start at zero, as the static
@@ -64,6 +69,9 @@ public:
     double m_lagSeconds = 0.0;
     std::atomic<int32_t> m_clickPos;
     int16_t m_click[kClickSamples]{};
+    // Manual-reset; set by the capture thread once its settings reached an
+    // open device, so that callers wait for readiness instead of guessing.
+    HANDLE m_hSetUpSent = nullptr;
 
 private:
     void SetUpCapture();

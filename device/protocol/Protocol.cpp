@@ -91,11 +91,12 @@ std::optional<int> RegisterIndexFromReadCode(uint32_t nCode) {
 CaptureFormatPayload BuildCaptureFormat(const DeviceSettings& settings) {
     const bool bSwapped = settings.m_nInputMode == kInputModeSwapped;
     CaptureFormatPayload payload{};
-    PutLittleEndian32(payload, 0, settings.m_bCapture ? kCaptureWordCapturing : kCaptureWordIdle);
-    payload[4] = bSwapped ? settings.m_nChannel2Byte : settings.m_nChannel1Byte;
-    payload[5] = bSwapped ? settings.m_nChannel1Byte : settings.m_nChannel2Byte;
+    PutLittleEndian32(payload, 0,
+                      settings.m_bCaptureFlag ? kCaptureWordCapturing : kCaptureWordIdle);
+    payload[4] = bSwapped ? settings.m_nChannel2Setting : settings.m_nChannel1Setting;
+    payload[5] = bSwapped ? settings.m_nChannel1Setting : settings.m_nChannel2Setting;
     // Two's complement conversion, so a negative length keeps its bit pattern.
-    PutLittleEndian32(payload, 8, static_cast<uint32_t>(settings.m_nBlockLength));
+    PutLittleEndian32(payload, 8, static_cast<uint32_t>(settings.m_nBlockSamples));
     return payload;
 }
 

@@ -91,10 +91,10 @@ struct DeviceSettings {
     int32_t m_nGain2 = 0;
     int32_t m_nInputMode = 0;
     bool m_bInputOption = false;
-    bool m_bCapture = false;
-    uint8_t m_nChannel1Byte = 0;
-    uint8_t m_nChannel2Byte = 0;
-    int32_t m_nBlockLength = 0;
+    bool m_bCaptureFlag = false;
+    uint8_t m_nChannel1Setting = 0;
+    uint8_t m_nChannel2Setting = 0;
+    int32_t m_nBlockSamples = 0;
 };
 
 // ---- Capture format payload -------------------------------------------------------------------
@@ -111,7 +111,7 @@ struct CaptureFormat {
     uint32_t m_nCaptureWord;
     uint8_t m_nFirstByte;  // offset 4, as sent
     uint8_t m_nSecondByte; // offset 5, as sent
-    int32_t m_nBlockLength;
+    int32_t m_nBlockSamples;
     bool operator==(const CaptureFormat&) const = default;
 };
 

@@ -51,7 +51,7 @@ uint16_t CAnalyserHardware::ReadRegister(int nIndex) const {
 bool CAnalyserHardware::SetCaptureFormat(const Ktx::CaptureFormat& format) {
     const bool bWordKnown = format.m_nCaptureWord == Ktx::kCaptureWordIdle ||
                             format.m_nCaptureWord == Ktx::kCaptureWordCapturing;
-    if (!bWordKnown || format.m_nBlockLength < 1 || format.m_nBlockLength > kMaxBlockSamples) {
+    if (!bWordKnown || format.m_nBlockSamples < 1 || format.m_nBlockSamples > kMaxBlockSamples) {
         return false;
     }
     std::lock_guard guard(m_mutex);
@@ -62,7 +62,7 @@ bool CAnalyserHardware::SetCaptureFormat(const Ktx::CaptureFormat& format) {
 
 int32_t CAnalyserHardware::BlockSamples() const {
     std::lock_guard guard(m_mutex);
-    return m_bFormatSet ? m_format.m_nBlockLength : 0;
+    return m_bFormatSet ? m_format.m_nBlockSamples : 0;
 }
 
 bool CAnalyserHardware::IsSwapped() const {
@@ -85,7 +85,7 @@ void CAnalyserHardware::FillInfoBlock(BYTE* pBlock,
         static_cast<uint32_t>(Ktx::kSampleRate),
         static_cast<uint32_t>(Ktx::kChannels),
         kBitsPerSample,
-        static_cast<uint32_t>(m_bFormatSet ? m_format.m_nBlockLength : 0),
+        static_cast<uint32_t>(m_bFormatSet ? m_format.m_nBlockSamples : 0),
         m_bFormatSet ? m_format.m_nCaptureWord : 0,
         static_cast<uint32_t>(m_format.m_nFirstByte | (m_format.m_nSecondByte << 8)),
         StatusLocked(),

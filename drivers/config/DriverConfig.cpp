@@ -60,6 +60,60 @@ bool ParseSceneItem(std::string_view key, std::string_view val, SceneParams& p) 
     return false;
 }
 
+// A bad value quoted in the one-line message: at most a short prefix, with
+// anything unprintable escaped, so that neither a newline nor a huge value
+// can break the line.
+std::string Quote(std::string_view value) {
+    constexpr size_t kMaxShown = 40;
+    std::string out = "'";
+    for (size_t i = 0; i < value.size() && i < kMaxShown; ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            constexpr const char* kHex = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    out += value.size() > kMaxShown ? "'..." : "'";
+    return out;
+}
+
+template <class Kind> struct Choice {
+    std::string_view word;
+    Kind kind;
+};
+
+// One parser for every variable that names a choice: the first word of the
+// table is the default, which an empty value also selects.
+template <class Kind, size_t N>
+bool ParseChoice(const char* variable, std::string_view value, const Choice<Kind> (&choices)[N],
+                 Kind& kind, std::string& error) {
+    value = Trim(value);
+    if (value.empty()) {
+        kind = choices[0].kind;
+        return true;
+    }
+    for (const Choice<Kind>& choice : choices) {
+        if (value == choice.word) {
+            kind = choice.kind;
+            return true;
+        }
+    }
+    error = std::string(variable) + "=" + Quote(value) + ": accepts " +
+            std::string(choices[0].word) + " (the default)";
+    for (size_t i = 1; i < N; ++i) {
+        error += (i + 1 == N ? " or " : ", ") + std::string(choices[i].word);
+    }
+    return false;
+}
+
+constexpr Choice<InputKind> kInputChoices[] = {{"sim", InputKind::Sim}, {"none", InputKind::None}};
+constexpr Choice<OutputKind> kOutputChoices[] = {{"sim", OutputKind::Sim},
+                                                 {"null", OutputKind::Null}};
+
 const char* Env(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
@@ -68,29 +122,11 @@ const char* Env(const char* name) {
 } // namespace
 
 bool ParseInputChoice(std::string_view value, InputKind& kind, std::string& error) {
-    value = Trim(value);
-    if (value.empty() || value == "sim") {
-        kind = InputKind::Sim;
-    } else if (value == "none") {
-        kind = InputKind::None;
-    } else {
-        error = "TARVO_INPUT='" + std::string(value) + "': accepts sim (the default) or none";
-        return false;
-    }
-    return true;
+    return ParseChoice("TARVO_INPUT", value, kInputChoices, kind, error);
 }
 
 bool ParseOutputChoice(std::string_view value, OutputKind& kind, std::string& error) {
-    value = Trim(value);
-    if (value.empty() || value == "sim") {
-        kind = OutputKind::Sim;
-    } else if (value == "null") {
-        kind = OutputKind::Null;
-    } else {
-        error = "TARVO_OUTPUT='" + std::string(value) + "': accepts sim (the default) or null";
-        return false;
-    }
-    return true;
+    return ParseChoice("TARVO_OUTPUT", value, kOutputChoices, kind, error);
 }
 
 bool ParseSceneParams(std::string_view value, SceneParams& params, std::string& error) {
@@ -103,7 +139,7 @@ bool ParseSceneParams(std::string_view value, SceneParams& params, std::string& 
         const size_t eq = item.find('=');
         if (eq == std::string_view::npos ||
             !ParseSceneItem(Trim(item.substr(0, eq)), Trim(item.substr(eq + 1)), parsed)) {
-            error = "TARVO_SIM: bad item '" + std::string(item) + "'; " + kSimUsage;
+            error = "TARVO_SIM: bad item " + Quote(item) + "; " + kSimUsage;
             return false;
         }
     }

@@ -15,6 +15,8 @@
 
 #include "platform/kernel/Kernel.h"
 
+#include <cstddef>
+
 HANDLE CreateFileW(LPCWSTR pName, DWORD dwAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES pAttributes, DWORD dwCreation, DWORD dwFlags,
                    HANDLE hTemplate);
@@ -51,7 +53,13 @@ struct DEVDETAIL {
     int cbName; // bytes of the name, without the terminator
     WCHAR szName[1];
 };
-inline constexpr size_t DEVDETAIL_NAME_OFFSET = 28;
+inline constexpr size_t DEVDETAIL_NAME_OFFSET = offsetof(DEVDETAIL, szName);
+static_assert(DEVDETAIL_NAME_OFFSET == 28, "the name follows a 28-byte header");
+
+// Device names compare without regard to the case of ASCII letters.
+constexpr char16_t FoldDeviceNameCase(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
 
 HANDLE RequestDeviceNotifications(const GUID* pClass, HANDLE hQueue, BOOL bAll);
 BOOL StopDeviceNotifications(HANDLE hNotifications);

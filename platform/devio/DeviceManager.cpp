@@ -65,14 +65,11 @@ Manager& TheManager() {
     return *pManager;
 }
 
-char16_t FoldCase(char16_t c) {
-    return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c;
-}
-
 bool SameName(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+               return FoldDeviceNameCase(x) == FoldDeviceNameCase(y);
+           });
 }
 
 Device* FindLocked(Manager& m, std::u16string_view name) {

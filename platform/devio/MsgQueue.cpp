@@ -39,9 +39,7 @@ BOOL ReadMsgQueue(HANDLE hQueue, LPVOID pBuffer, DWORD cbBufferSize, DWORD* pByt
         SetLastError(pQueue ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    const int64_t nDeadline = dwTimeout == INFINITE
-                                  ? INT64_MAX / 2
-                                  : PlatformClock::NowNs() + PlatformClock::MsToNs(dwTimeout);
+    const int64_t nDeadline = Kernel::DeadlineAfterMs(dwTimeout);
     std::unique_lock lock(Kernel::Lock());
     auto& messages = pQueue->Messages();
     if (!PlatformClock::WaitUntil(Kernel::Condition(), lock, nDeadline,

@@ -1,3 +1,4 @@
+#include "platform/clock/Clock.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/KernelObject.h"
 
@@ -36,6 +37,13 @@ std::condition_variable& Condition() {
 
 void SignalChanged() {
     Condition().notify_all();
+}
+
+int64_t DeadlineAfterMs(DWORD dwMilliseconds) {
+    if (dwMilliseconds == INFINITE) {
+        return INT64_MAX / 2;
+    }
+    return PlatformClock::NowNs() + PlatformClock::MsToNs(dwMilliseconds);
 }
 
 HANDLE CreateHandle(std::shared_ptr<CKernelObject> pObject) {

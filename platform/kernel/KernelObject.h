@@ -31,6 +31,11 @@ std::mutex& Lock();
 std::condition_variable& Condition();
 void SignalChanged();
 
+// The platform deadline of a wait of dwMilliseconds from now; INFINITE lies
+// beyond any time the program can reach, yet far enough from the type's
+// limit that converting it to real time cannot overflow.
+int64_t DeadlineAfterMs(DWORD dwMilliseconds);
+
 HANDLE CreateHandle(std::shared_ptr<CKernelObject> pObject);
 std::shared_ptr<CKernelObject> Lookup(HANDLE hObject);
 

@@ -47,9 +47,7 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL bWaitAll
             return WAIT_FAILED;
         }
     }
-    const int64_t nDeadline = dwMilliseconds == INFINITE
-                                  ? INT64_MAX / 2
-                                  : PlatformClock::NowNs() + PlatformClock::MsToNs(dwMilliseconds);
+    const int64_t nDeadline = Kernel::DeadlineAfterMs(dwMilliseconds);
     std::unique_lock lock(Kernel::Lock());
     int index = -1;
     PlatformClock::WaitUntil(Kernel::Condition(), lock, nDeadline, [&] {

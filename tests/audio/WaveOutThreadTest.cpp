@@ -250,6 +250,22 @@ TEST_F(WaveOutThread, FailedWriteOfARefillFreesThatBufferAndStreamsTheOthers) {
     EXPECT_TRUE(m_pThread->IsIdle());
 }
 
+TEST_F(WaveOutThread, WhenEveryRefillIsLostStreamingStopsAndTheDeviceCloses) {
+    m_pFault->FailCall(WaveOutOp::Write, MMSYSERR_INVALPARAM, 3, 3); // all three refills
+    StartHeld();
+    EXPECT_EQ(ReturnOne(), 2) << "lost, not requeued";
+    EXPECT_EQ(ReturnOne(), 1);
+    EXPECT_TRUE(m_pThread->m_bPlaying) << "one buffer is still in the device";
+    EXPECT_EQ(ReturnOne(), 0);
+    EXPECT_FALSE(m_pThread->m_bPlaying);
+    EXPECT_TRUE(m_pThread->IsIdle());
+    EXPECT_EQ(m_pFault->Count(WaveOutOp::Close), 1);
+    // The code has a letter digit: it is written in lower-case hexadecimal.
+    const std::string box = Box("b", "A parameter passed to the audio device is not valid.",
+                                "in AddOutputBufferToQueue()");
+    EXPECT_EQ(Boxes(), std::vector<std::string>(3, box));
+}
+
 TEST_F(WaveOutThread, FailedUnprepareKeepsTheDeviceOpenUntilTheNextStart) {
     m_pFault->FailCall(WaveOutOp::Unprepare, MMSYSERR_INVALHANDLE);
     StartHeld();
@@ -318,7 +334,8 @@ TEST_F(WaveOutThread, QueuedRecordsGiveTheirBytesToTheHeader) {
 
 TEST_F(WaveOutThread, ReportErrorNamesAnUnknownCodeWithoutText) {
     m_pThread->ReportError(0x63, u"in test");
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"WAVEOUT:63: in test"});
+    m_pThread->ReportError(0xBEEF, u"in test");
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"WAVEOUT:63: in test", "WAVEOUT:beef: in test"}));
 }
 
 TEST_F(WaveOutThread, DestroyedWhileStreamingItDrainsClosesAndEndsItsThread) {

@@ -57,4 +57,29 @@ TEST(DriverConfig, MalformedSceneIsRefusedWhole) {
     }
 }
 
+TEST(DriverConfig, ABadValueIsQuotedShortAndPrintableOnOneLine) {
+    struct Case {
+        const char* name;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"newline", "ref=1ms\nmeas=2ms"},
+        {"huge", "ref=" + std::string(120 * 1024, '9')},
+        {"control bytes", std::string("ref=\x1b[2J\x7f\xff", 9)},
+    };
+    for (const Case& c : cases) {
+        SceneParams p;
+        std::string error;
+        EXPECT_FALSE(ParseSceneParams(c.value, p, error)) << c.name;
+        EXPECT_LT(error.size(), 300u) << c.name;
+        for (const char ch : error) {
+            EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << c.name << ": " << error;
+        }
+        InputKind kind = InputKind::Sim;
+        EXPECT_FALSE(ParseInputChoice(c.value, kind, error)) << c.name;
+        EXPECT_LT(error.size(), 300u) << c.name;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
+    }
+}
+
 } // namespace

@@ -78,6 +78,17 @@ TEST_F(CaptureLoop, AReadThatDeliversNothingAppendsNothing) {
     EXPECT_EQ(History(2), RunsOf({50}));
 }
 
+TEST_F(CaptureLoop, ReadsThatFailAtOnceDuringAMeasurementArePaced) {
+    m_pApp->m_bMeasuring = true;
+    m_pDriver->SetMode(CScriptedDriver::Mode::Fail);
+    const int nBefore = m_pDriver->ReadsReturned();
+    Sleep(1000);
+    // Paced, about ten; a spinning loop makes hundreds of thousands. The
+    // bound is loose so that a slow machine cannot fail it.
+    EXPECT_LE(m_pDriver->ReadsReturned() - nBefore, 50);
+    m_pApp->m_bMeasuring = false;
+}
+
 TEST_F(CaptureLoop, RecordingAllocatesNothing) {
     Measure({{Filled(1), Filled(1)}, {Filled(2), Filled(2)}}); // warm up
     const long nBefore = g_nCaptureAllocations.load();

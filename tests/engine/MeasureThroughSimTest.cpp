@@ -20,13 +20,9 @@ protected:
         ASSERT_TRUE(InstallSimAnalyser(m_pScene));
         m_pApp = std::make_unique<CTarvoApp>();
         ASSERT_TRUE(m_pApp->StartCaptureThread());
-        // Until the device is open and the capture thread has sent its
-        // settings (they take effect before its first read).
-        for (int i = 0; i < 100 && !m_pApp->m_inputDevice.IsOpen(); ++i) {
-            Sleep(50);
-        }
-        ASSERT_TRUE(m_pApp->m_inputDevice.IsOpen());
-        Sleep(300);
+        // Until the capture thread has sent its settings to the open device
+        // (they take effect before its next read).
+        ASSERT_TRUE(m_pApp->WaitForCaptureSetUp(10000));
     }
 
     void TearDown() override {

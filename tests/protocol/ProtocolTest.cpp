@@ -181,10 +181,10 @@ TEST(Protocol, CaptureFormatPayload) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DeviceSettings settings = Settings(0, 0, c.nMode, true);
-        settings.m_bCapture = c.bCapture;
-        settings.m_nChannel1Byte = c.nByte1;
-        settings.m_nChannel2Byte = c.nByte2;
-        settings.m_nBlockLength = c.nBlockLength;
+        settings.m_bCaptureFlag = c.bCapture;
+        settings.m_nChannel1Setting = c.nByte1;
+        settings.m_nChannel2Setting = c.nByte2;
+        settings.m_nBlockSamples = c.nBlockLength;
         const CaptureFormatPayload payload = BuildCaptureFormat(settings);
         EXPECT_EQ(payload, c.expected);
 
@@ -193,7 +193,7 @@ TEST(Protocol, CaptureFormatPayload) {
         EXPECT_EQ(parsed->m_nCaptureWord, c.bCapture ? 2u : 1u);
         EXPECT_EQ(parsed->m_nFirstByte, c.expected[4]);
         EXPECT_EQ(parsed->m_nSecondByte, c.expected[5]);
-        EXPECT_EQ(parsed->m_nBlockLength, c.nBlockLength);
+        EXPECT_EQ(parsed->m_nBlockSamples, c.nBlockLength);
     }
 }
 

@@ -22,9 +22,9 @@ BOOL Control(HANDLE h, DWORD dwCode, void* pIn, DWORD nIn, void* pOut, DWORD nOu
 
 Ktx::CaptureFormatPayload FormatPayload(int32_t nBlock) {
     Ktx::DeviceSettings settings;
-    settings.m_nChannel1Byte = 1;
-    settings.m_nChannel2Byte = 1;
-    settings.m_nBlockLength = nBlock;
+    settings.m_nChannel1Setting = 1;
+    settings.m_nChannel2Setting = 1;
+    settings.m_nBlockSamples = nBlock;
     return Ktx::BuildCaptureFormat(settings);
 }
 
@@ -108,18 +108,22 @@ TEST_F(SimAnalyser, BlocksArriveAtRealTimePaceBothChannelsFromTheSameInstants) {
 }
 
 TEST_F(SimAnalyser, ASlowReaderCatchesUpFromAtMostFourBlocksBack) {
-    PlatformClock::SetSpeed(10.0);
-    constexpr int32_t kBlock = 441;
+    // Full blocks at real speed: a block lasts 100 ms, far longer than it
+    // takes to read and locate one, so the reads after the pause are served
+    // from the backlog however slow the machine.
+    constexpr int32_t kBlock = 4410;
     ASSERT_TRUE(SetFormat(m_hDevice, kBlock));
     const int64_t nFirst = ReadAndLocate(kBlock);
     ASSERT_NE(nFirst, -1);
-    PlatformClock::SleepForNs(PlatformClock::MsToNs(200)); // twenty blocks
+    PlatformClock::SleepForNs(PlatformClock::MsToNs(1000)); // ten blocks
     const int64_t nCurrent = CAcousticScene::SampleNow() / kBlock;
     const int64_t nResumed = ReadAndLocate(kBlock);
+    // Whole surplus blocks were skipped, keeping at most four behind.
     EXPECT_GE(nResumed, nCurrent - Ktx::kBacklogBlocks);
-    EXPECT_GT(nResumed, nFirst + 10);
+    EXPECT_GT(nResumed, nFirst + 5);
     // The rest of the backlog follows in order.
     EXPECT_EQ(ReadAndLocate(kBlock), nResumed + 1);
+    EXPECT_EQ(ReadAndLocate(kBlock), nResumed + 2);
 }
 
 TEST_F(SimAnalyser, RequestsOfTheWrongSizeFailAndTouchNoBuffer) {
@@ -239,7 +243,7 @@ TEST_F(SimAnalyser, CancellingTheFileEndsABlockedRead) {
     // Slowed so far that the block would take hours to complete: only the
     // cancel can end the read.
     PlatformClock::SetSpeed(0.0001);
-    std::vector<BYTE> first(2 * second.m_nBlockLength, 0x5A), other(first);
+    std::vector<BYTE> first(2 * second.m_nBlockSamples, 0x5A), other(first);
     auto read = std::async(std::launch::async, [&] {
         const BOOL bResult =
             file.IoControl(Ktx::kCodeReadBlock, first.data(), static_cast<DWORD>(first.size()),

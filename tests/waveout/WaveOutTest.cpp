@@ -378,7 +378,10 @@ TEST_F(WaveOut, SimDevicePlaysBackToBackOrAfterALeadWhenDry) {
     ASSERT_TRUE(SelectWaveOutBackend(kSimWaveOutName));
     HWAVEOUT hwo = Open(Pcm(1, 44100));
     ASSERT_NE(hwo, nullptr);
-    Buffer first(kFrames, 1, 1), second(kFrames, 1, 1000), late(kFrames, 1, 5000);
+    // The first buffer lasts about 450 ms, so that the second is written
+    // while it still plays however slowly this thread is scheduled.
+    constexpr DWORD kLongFrames = 20000;
+    Buffer first(kLongFrames, 1, 1), second(kFrames, 1, 1000), late(kFrames, 1, 5000);
     for (Buffer* p : {&first, &second, &late}) {
         ASSERT_EQ(waveOutPrepareHeader(hwo, &p->header, kHdr), MMSYSERR_NOERROR);
     }
@@ -394,14 +397,16 @@ TEST_F(WaveOut, SimDevicePlaysBackToBackOrAfterALeadWhenDry) {
     const int64_t nLead = 44100 * CPacedWaveOutStream::kStartLeadMs / 1000;
     const int64_t nStart = FirstSound(*pScene, nBefore, 44100, heard);
     ASSERT_GE(nStart, nBefore + nLead);
-    for (int64_t i = 0; i < 2 * kFrames; ++i) {
-        const int16_t expect = static_cast<int16_t>(i < kFrames ? 1 + i : 1000 + (i - kFrames));
+    constexpr int64_t kBoth = kLongFrames + kFrames;
+    for (int64_t i = 0; i < kBoth; ++i) {
+        const int16_t expect =
+            static_cast<int16_t>(i < kLongFrames ? 1 + i : 1000 + (i - kLongFrames));
         ASSERT_EQ(heard[static_cast<size_t>(nStart - nBefore + i)], expect) << i;
     }
-    EXPECT_EQ(heard[static_cast<size_t>(nStart - nBefore + 2 * kFrames)], 0);
-    const int64_t nLate = FirstSound(*pScene, nStart + 2 * kFrames, 44100, heard);
+    EXPECT_EQ(heard[static_cast<size_t>(nStart - nBefore + kBoth)], 0);
+    const int64_t nLate = FirstSound(*pScene, nStart + kBoth, 44100, heard);
     EXPECT_GE(nLate, nDry + nLead);
-    EXPECT_EQ(heard[static_cast<size_t>(nLate - nStart - 2 * kFrames)], 5000);
+    EXPECT_EQ(heard[static_cast<size_t>(nLate - nStart - kBoth)], 5000);
 
     for (Buffer* p : {&first, &second, &late}) {
         EXPECT_EQ(waveOutUnprepareHeader(hwo, &p->header, kHdr), MMSYSERR_NOERROR);

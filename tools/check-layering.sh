@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Fails, naming each offending line, when a source file includes a folder
+# that its own folder may not depend on. Dependencies point down only:
+# product -> platform -> system libraries; only app/ wires drivers to the
+# product; the widget toolkit and screen never reach into the engine.
+#
+# Usage: tools/check-layering.sh [source root]   (default: the repository)
+set -euo pipefail
+root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+cd "$root"
+
+# Folder -> the include prefixes its files may use (besides their own folder
+# and system headers in angle brackets).
+declare -A allowed=(
+  [platform]=""
+  [res]="platform/"
+  [signal]="platform/"
+  [device]="platform/"
+  [audio]="platform/"
+  [ui]="platform/ res/"
+  [engine]="platform/ signal/ device/ audio/ ui/ res/"
+  [shell]="platform/ signal/ device/ audio/ ui/ res/ engine/"
+  [drivers]="platform/ device/protocol/ res/"
+)
+# Project folders whose headers a quoted include can name; anything else in
+# quotes (a folder-local header) is not a layer crossing.
+layers="platform res signal device audio ui engine shell drivers app tests bench tools"
+
+status=0
+for folder in "${!allowed[@]}"; do
+  [ -d "$folder" ] || continue
+  while IFS= read -r -d '' file; do
+    lineno=0
+    while IFS= read -r line || [ -n "$line" ]; do
+      lineno=$((lineno + 1))
+      [[ "$line" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]] || continue
+      target="${BASH_REMATCH[1]}"
+      top="${target%%/*}"
+      [ "$top" != "$target" ] || continue
+      [[ " $layers " == *" $top "* ]] || continue
+      [ "$top" = "$folder" ] && continue
+      ok=0
+      for prefix in ${allowed[$folder]}; do
+        if [[ "$target" == "$prefix"* ]]; then ok=1; break; fi
+      done
+      if [ "$ok" -eq 0 ]; then
+        echo "$file:$lineno: $folder/ may not include \"$target\": $line" >&2
+        status=1
+      fi
+    done <"$file"
+  done < <(find "$folder" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' -o -name '*.inc' \) -print0)
+done
+
+if [ "$status" -eq 0 ]; then
+  echo "layering: every include points down"
+fi
+exit "$status"

@@ -99,6 +99,10 @@ snd_pcm_sframes_t Pointer(snd_pcm_ioplug_t* io) {
         return static_cast<snd_pcm_sframes_t>(io->hw_ptr);
     }
     if (io->stream == SND_PCM_STREAM_PLAYBACK) {
+        if (!s->pCard->Peek().bPlugged) {
+            (void)snd_pcm_ioplug_set_state(io, SND_PCM_STATE_DISCONNECTED);
+            return static_cast<snd_pcm_sframes_t>(io->hw_ptr);
+        }
         const int64_t nPlayed = s->Position();
         // Ran dry: a real device reports an underrun.
         return nPlayed >= s->nWritten ? -EPIPE : static_cast<snd_pcm_sframes_t>(nPlayed);

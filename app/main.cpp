@@ -1,6 +1,6 @@
 // Tarvo's entry point. What stands behind the analyser and the audio output
-// comes from the environment (see drivers/config/DriverConfig.h); the
-// program itself takes no options.
+// comes from the environment (see drivers/config/DriverConfig.h); the one
+// option, --list-devices, lists the ALSA devices that could serve.
 //
 // Until the measurement screen exists, the program makes one measurement,
 // prints the status and the three result lines, and ends.
@@ -38,7 +38,11 @@ void PrintResult(const ImpulseResult& result) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    int nExitCode = 0;
+    if (RunDriverCommand(argc, argv, nExitCode)) {
+        return nExitCode;
+    }
     DriverConfig config;
     std::string error;
     if (!ReadDriverConfig(config, error) || !InstallDrivers(config, error)) {

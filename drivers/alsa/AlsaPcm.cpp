@@ -52,6 +52,22 @@ AlsaOpenError Classify(int nErr) {
     }
 }
 
+// -ENOENT comes both for a name nothing defines and for a defined one
+// whose card is not there ("default" on a machine without a sound card):
+// only the first is a mistake in the configuration.
+bool IsDefined(const std::string& name, const AlsaConfigPtr& pConfig) {
+    const std::string base = "pcm." + name.substr(0, name.find(':'));
+    snd_config_t* pRoot = pConfig.get();
+    if (pRoot == nullptr) {
+        if (snd_config_update() < 0) {
+            return false;
+        }
+        pRoot = snd_config;
+    }
+    snd_config_t* pNode = nullptr;
+    return snd_config_search(pRoot, base.c_str(), &pNode) >= 0;
+}
+
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 } // namespace
@@ -65,6 +81,9 @@ AlsaOpenResult OpenAlsaPcm(const std::string& name, snd_pcm_stream_t stream,
     AlsaOpenResult result;
     if (nErr < 0) {
         result.eError = Classify(nErr);
+        if (result.eError == AlsaOpenError::UnknownName && IsDefined(name, pConfig)) {
+            result.eError = AlsaOpenError::Absent;
+        }
         result.nErrno = nErr;
         return result;
     }

@@ -93,9 +93,10 @@ TEST_F(AlsaAnalyser, AnAbsentDeviceArrivesLeavesMidReadAndReturns) {
     m_pCard->SetPlugged(true);
     m_pHotplug->Signal();
     ASSERT_TRUE(Eventually([&] { return m_device.IsOpen(); }));
+    const int64_t nBeforeRead = CAcousticScene::SampleNow();
     const int64_t nBack = ReadAndLocate();
     ASSERT_NE(nBack, -1);
-    EXPECT_GE(nBack, CAcousticScene::SampleNow() - 2 * kBlock) << "no stale block";
+    EXPECT_GE(nBack, nBeforeRead) << "no stale block: the stream starts afresh";
 }
 
 TEST_F(AlsaAnalyser, AnUnknownNameIsAConfigurationMistake) {

@@ -3,6 +3,7 @@
 #include "AlsaSupport.h"
 #include "TestCard.h"
 #include "platform/clock/Clock.h"
+#include "tests/support/Eventually.h"
 
 #include <array>
 #include <cstdio>
@@ -141,15 +142,17 @@ TEST_F(AlsaCapture, OverrunsSuspendsAndASingleIoErrorAreRecoveredAndCounted) {
 TEST_F(AlsaCapture, TheDeviceLeavingEndsTheStreamOnceAndForGood) {
     struct Case {
         const char* what;
-        void (*fault)(CTestCard&);
+        void (*before)(CTestCard&); // in place before the read
+        void (*during)(CTestCard&); // once the read waits
         DWORD dwExpected;
     };
     const Case cases[] = {
-        {"unplugged during a blocked read", [](CTestCard& c) { c.SetPlugged(false); },
+        // Stalled first, so the read surely waits when the device goes.
+        {"unplugged during a blocked read", [](CTestCard& c) { c.SetStalled(true); },
+         [](CTestCard& c) { c.SetPlugged(false); }, ERROR_DEVICE_NOT_CONNECTED},
+        {"the same I/O error twice", [](CTestCard& c) { c.InjectIoErrors(2); }, [](CTestCard&) {},
          ERROR_DEVICE_NOT_CONNECTED},
-        {"the same I/O error twice", [](CTestCard& c) { c.InjectIoErrors(2); },
-         ERROR_DEVICE_NOT_CONNECTED},
-        {"stalled", [](CTestCard& c) { c.SetStalled(true); }, ERROR_TIMEOUT},
+        {"stalled", [](CTestCard& c) { c.SetStalled(true); }, [](CTestCard&) {}, ERROR_TIMEOUT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,10 +168,11 @@ TEST_F(AlsaCapture, TheDeviceLeavingEndsTheStreamOnceAndForGood) {
         Block block;
         ASSERT_EQ(Read(*pCapture, block), ERROR_SUCCESS);
         block.first.fill(0xA5);
-        // The fault comes while the next read waits for its block.
+        c.before(*m_pCard);
+        const int nAsked = m_pCard->PointerCalls();
         auto read = std::async(std::launch::async, [&] { return Read(*pCapture, block); });
-        PlatformClock::SleepForNs(PlatformClock::MsToNs(30));
-        c.fault(*m_pCard);
+        ASSERT_TRUE(Eventually([&] { return m_pCard->PointerCalls() > nAsked; }));
+        c.during(*m_pCard);
         EXPECT_EQ(read.get(), c.dwExpected);
         EXPECT_EQ(block.first[0], 0xA5) << "a failed read delivers nothing";
         EXPECT_EQ(Read(*pCapture, block), ERROR_DEVICE_NOT_CONNECTED);

@@ -21,21 +21,24 @@ SceneParams NoisyRoom() {
 
 int64_t Locate(const CAcousticScene& room, std::span<const int16_t> channel1,
                std::span<const int16_t> channel2, int64_t nNear) {
-    constexpr size_t kProbe = 32;
-    std::vector<int16_t> probe1(kProbe), probe2(kProbe);
-    std::vector<int16_t> all1(channel1.size()), all2(channel2.size());
+    // The whole stretch searched is rendered once and searched in memory.
     const int64_t nFrom = std::max<int64_t>(0, nNear - 2 * CAcousticScene::kSampleRate);
-    for (int64_t n = nFrom; n <= nNear + CAcousticScene::kSampleRate; ++n) {
-        room.Render(n, probe1.data(), probe2.data(), kProbe);
-        if (!std::equal(probe1.begin(), probe1.end(), channel1.begin())) {
-            continue;
+    const int64_t nTo = nNear + CAcousticScene::kSampleRate;
+    const auto nLength = static_cast<size_t>(nTo - nFrom) + channel1.size();
+    std::vector<int16_t> all1(nLength), all2(nLength);
+    room.Render(nFrom, all1.data(), all2.data(), nLength);
+    for (auto it = all1.begin();;) {
+        it = std::search(it, all1.end(), channel1.begin(), channel1.end());
+        if (it == all1.end()) {
+            return -1;
         }
-        room.Render(n, all1.data(), all2.data(), all1.size());
-        if (std::ranges::equal(all1, channel1) && std::ranges::equal(all2, channel2)) {
-            return n;
+        const auto nAt = static_cast<size_t>(it - all1.begin());
+        if (std::equal(channel2.begin(), channel2.end(),
+                       all2.begin() + static_cast<ptrdiff_t>(nAt))) {
+            return nFrom + static_cast<int64_t>(nAt);
         }
+        ++it;
     }
-    return -1;
 }
 
 std::vector<int16_t> Samples(std::span<const uint8_t> bytes) {

@@ -107,7 +107,14 @@ snd_pcm_sframes_t Pointer(snd_pcm_ioplug_t* io) {
         // Ran dry: a real device reports an underrun.
         return nPlayed >= s->nWritten ? -EPIPE : static_cast<snd_pcm_sframes_t>(nPlayed);
     }
+    s->pCard->CountPointerCall();
     const CTestCard::Faults faults = s->pCard->TakeFaults(true, true, false);
+    if (!faults.bPlugged &&
+        (s->bShortGiven || s->Position() - static_cast<int64_t>(io->appl_ptr) < 2)) {
+        // Gone, with nothing more to give.
+        (void)snd_pcm_ioplug_set_state(io, SND_PCM_STATE_DISCONNECTED);
+        return static_cast<snd_pcm_sframes_t>(io->hw_ptr);
+    }
     if (faults.bStalled && s->nFrozen < 0) {
         s->nFrozen = s->Position();
     } else if (!faults.bStalled) {
@@ -425,6 +432,14 @@ CTestCard::Faults CTestCard::TakeFaults(bool bOverrun, bool bSuspend, bool bIoEr
 CTestCard::Faults CTestCard::Peek() const {
     std::lock_guard guard(m_mutex);
     return m_faults;
+}
+
+void CTestCard::CountPointerCall() {
+    m_nPointerCalls.fetch_add(1);
+}
+
+int CTestCard::PointerCalls() const {
+    return m_nPointerCalls.load();
 }
 
 int CTestCard::OpenCount() const {

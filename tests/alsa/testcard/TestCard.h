@@ -23,6 +23,7 @@
 #include "drivers/scene/AcousticScene.h"
 
 #include <alsa/asoundlib.h>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -78,6 +79,10 @@ public:
     Faults TakeFaults(bool bOverrun, bool bSuspend, bool bIoError);
     Faults Peek() const;
     int OpenCount() const;
+    // How often a capture stream was asked its position: a reader that has
+    // asked is in its wait.
+    int PointerCalls() const;
+    void CountPointerCall();
 
     struct Stream;
     void Add(Stream* p);
@@ -91,6 +96,7 @@ private:
     mutable std::mutex m_mutex;
     Faults m_faults;
     std::vector<Stream*> m_streams;
+    std::atomic<int> m_nPointerCalls{0};
 };
 
 // The path of the plugin module, as built.

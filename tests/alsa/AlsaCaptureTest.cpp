@@ -211,4 +211,42 @@ TEST_F(AlsaCapture, ASlowReaderKeepsAtMostFourBlocksBehind) {
     EXPECT_EQ(pCapture->Counters().nOverruns, 0);
 }
 
+TEST_F(AlsaCapture, ReadsFromTheFilePluginGiveTheFilesFramesInOrder) {
+    // Three blocks of stereo frames, each sample telling its frame and side.
+    char path[] = "/tmp/tarvo-alsa-in-XXXXXX";
+    const int nFd = mkstemp(path);
+    ASSERT_GE(nFd, 0);
+    std::vector<int16_t> frames(2 * 3 * kBlock);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        frames[i] = static_cast<int16_t>(i % 2 == 0 ? i / 2 : -static_cast<int>(i / 2) - 1);
+    }
+    const auto nBytes = static_cast<ssize_t>(frames.size() * sizeof(int16_t));
+    ASSERT_EQ(write(nFd, frames.data(), static_cast<size_t>(nBytes)), nBytes);
+    close(nFd);
+    // The file plugin read directly over null: a plug or route in front of
+    // it skips data in the alsa-lib of this system.
+    m_pConfig = TestCardConfig({}, std::string("pcm.filein { type file slave.pcm \"null\" "
+                                               "file \"/dev/null\" infile \"") +
+                                       path + "\" format \"raw\" }\n");
+    AlsaOpenResult opened = OpenAlsaPcm("filein", SND_PCM_STREAM_CAPTURE, m_pConfig);
+    ASSERT_TRUE(opened.pPcm);
+    std::string error;
+    auto pCapture = CAlsaCapture::Configure(std::move(opened.pPcm), "filein", error);
+    ASSERT_TRUE(pCapture) << error;
+    for (int nBlockIndex = 0; nBlockIndex < 3; ++nBlockIndex) {
+        SCOPED_TRACE(nBlockIndex);
+        Block block;
+        ASSERT_EQ(Read(*pCapture, block), ERROR_SUCCESS);
+        std::vector<int16_t> expected1, expected2;
+        for (int32_t i = 0; i < kBlock; ++i) {
+            const auto nFrame = static_cast<size_t>(nBlockIndex * kBlock + i);
+            expected1.push_back(frames[2 * nFrame]);
+            expected2.push_back(frames[2 * nFrame + 1]);
+        }
+        EXPECT_EQ(Samples(block.first), expected1);
+        EXPECT_EQ(Samples(block.second), expected2);
+    }
+    std::remove(path);
+}
+
 } // namespace

@@ -5,11 +5,16 @@
 #include "platform/clock/Clock.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 
 namespace {
+
+// Frames are split as they lie in memory, which is the devices'
+// little-endian order only on a little-endian host.
+static_assert(std::endian::native == std::endian::little);
 
 // Preferred first: a 16-bit device needs no conversion at all.
 constexpr snd_pcm_format_t kFormats[] = {SND_PCM_FORMAT_S16_LE, SND_PCM_FORMAT_S24_3LE,
@@ -332,13 +337,34 @@ DWORD CAlsaCapture::WaitForBlock(int32_t nSamples, int nCancelFd) {
     }
 }
 
+namespace {
+
+// The common case, 16-bit stereo, as one pass the compiler can vectorise.
+void SplitStereo16(const unsigned char* __restrict pFrames, BYTE* __restrict pChannel1,
+                   BYTE* __restrict pChannel2, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t nFrame = 0;
+        std::memcpy(&nFrame, pFrames + 4 * i, 4);
+        const auto nFirst = static_cast<uint16_t>(nFrame);
+        const auto nSecond = static_cast<uint16_t>(nFrame >> 16);
+        std::memcpy(pChannel1 + 2 * i, &nFirst, 2);
+        std::memcpy(pChannel2 + 2 * i, &nSecond, 2);
+    }
+}
+
+} // namespace
+
 void CAlsaCapture::DeliverBlock(BYTE* pChannel1, BYTE* pChannel2, int32_t nSamples) const {
+    const auto n = static_cast<size_t>(std::min(nSamples, m_nReady));
+    if (m_nSampleBytes == 2 && m_nChannels == 2) {
+        SplitStereo16(m_frames.data(), pChannel1, pChannel2, n);
+        return;
+    }
     // Little-endian samples of 2, 3 or 4 bytes: their top 16 bits are their
     // last two bytes, which are the 16-bit sample's two bytes in order.
     const size_t nStride = m_nChannels * m_nSampleBytes;
     const unsigned char* pTop = m_frames.data() + m_nSampleBytes - 2;
     const size_t nSecond = m_nSampleBytes;
-    const auto n = static_cast<size_t>(std::min(nSamples, m_nReady));
     for (size_t i = 0; i < n; ++i) {
         const unsigned char* pFrame = pTop + i * nStride;
         std::memcpy(pChannel1 + 2 * i, pFrame, 2);

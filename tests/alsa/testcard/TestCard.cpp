@@ -116,7 +116,8 @@ snd_pcm_sframes_t Pointer(snd_pcm_ioplug_t* io) {
         return static_cast<snd_pcm_sframes_t>(io->hw_ptr);
     }
     if (faults.bStalled && s->nFrozen < 0) {
-        s->nFrozen = s->Position();
+        // Nothing more comes in from here on.
+        s->nFrozen = std::min(s->Position(), static_cast<int64_t>(io->appl_ptr));
     } else if (!faults.bStalled) {
         s->nFrozen = -1;
     }

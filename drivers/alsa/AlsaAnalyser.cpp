@@ -188,11 +188,15 @@ void CAlsaAnalyser::Watch() {
 void CAlsaAnalyser::Look() {
     bool bLeft = false;
     bool bIn = false;
+    std::shared_ptr<CAlsaCapture> pCapture;
     {
         std::lock_guard guard(m_pShared->mutex);
         bLeft = m_pShared->bLeft;
         bIn = m_pShared->pDriver != nullptr;
+        pCapture = m_pShared->pCapture;
     }
+    // A removal with no read in progress: ALSA already knows.
+    bLeft = bLeft || (pCapture && pCapture->HasLeft());
     if (bLeft) {
         Detach();
         bIn = false;

@@ -160,6 +160,19 @@ void CAlsaCapture::Close() {
     m_pPcm.reset();
 }
 
+bool CAlsaCapture::HasLeft() {
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        return false;
+    }
+    if (!m_pPcm || m_bLeft) {
+        return true;
+    }
+    snd_pcm_t* p = m_pPcm.get();
+    const snd_pcm_sframes_t nAvail = snd_pcm_avail(p);
+    return nAvail == -ENODEV || nAvail == -EBADFD || snd_pcm_state(p) == SND_PCM_STATE_DISCONNECTED;
+}
+
 AlsaCaptureCounters CAlsaCapture::Counters() const {
     std::lock_guard guard(m_mutex);
     return m_counters;

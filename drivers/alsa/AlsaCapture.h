@@ -66,6 +66,11 @@ public:
     // cancelled); every later wait fails with ERROR_DEVICE_NOT_CONNECTED.
     void Close();
 
+    // Whether the device is known to be gone: it failed, or ALSA says it
+    // is disconnected. A read in progress answers for itself, so this does
+    // not wait for it (and says false meanwhile).
+    bool HasLeft();
+
     AlsaCaptureCounters Counters() const;
     snd_pcm_format_t Format() const { return m_eFormat; }
     unsigned Channels() const { return m_nChannels; }

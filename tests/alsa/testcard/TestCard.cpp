@@ -14,6 +14,11 @@
 namespace {
 
 constexpr int kRate = CAcousticScene::kSampleRate; // the room's timeline
+// Playback sounds this long after it starts, as on a real interface; the
+// room must hear every frame after its capture has read that far, however
+// late the writer's thread runs, and a writer that keeps less than this
+// queued has run dry.
+constexpr int64_t kPlaybackLeadFrames = kRate / 50;
 
 struct Registry {
     std::mutex mutex;
@@ -76,7 +81,7 @@ int Start(snd_pcm_ioplug_t* io) {
     std::lock_guard guard(s->mutex);
     s->bRunning = true;
     s->nFrozen = -1;
-    s->nStartFrame = NowFrame();
+    s->nStartFrame = NowFrame() + (io->stream == SND_PCM_STREAM_PLAYBACK ? kPlaybackLeadFrames : 0);
     if (io->stream == SND_PCM_STREAM_PLAYBACK && !s->pending.empty()) {
         s->pCard->Room().Emit(s->nStartFrame, s->pending.data(), s->pending.size() / 2, 2);
         s->pending.clear();
@@ -105,7 +110,9 @@ snd_pcm_sframes_t Pointer(snd_pcm_ioplug_t* io) {
         }
         const int64_t nPlayed = s->Position();
         // Ran dry: a real device reports an underrun.
-        return nPlayed >= s->nWritten ? -EPIPE : static_cast<snd_pcm_sframes_t>(nPlayed);
+        return nPlayed + kPlaybackLeadFrames > s->nWritten
+                   ? -EPIPE
+                   : static_cast<snd_pcm_sframes_t>(nPlayed);
     }
     s->pCard->CountPointerCall();
     const CTestCard::Faults faults = s->pCard->TakeFaults(true, true, false);

@@ -2,7 +2,9 @@
 # Fails, naming each offending line, when a source file includes a folder
 # that its own folder may not depend on. Dependencies point down only:
 # product -> platform -> system libraries; only app/ wires drivers to the
-# product; the widget toolkit and screen never reach into the engine.
+# product. Within the product the application object (engine/) builds the
+# shell, the shell holds the screen (ui/), and neither the shell nor the
+# screen reaches back into the engine.
 #
 # Usage: tools/check-layering.sh [source root]   (default: the repository)
 set -euo pipefail
@@ -18,8 +20,8 @@ declare -A allowed=(
   [device]="platform/"
   [audio]="platform/"
   [ui]="platform/ res/"
-  [engine]="platform/ signal/ device/ audio/ ui/ res/"
-  [shell]="platform/ signal/ device/ audio/ ui/ res/ engine/"
+  [shell]="platform/ ui/ res/"
+  [engine]="platform/ signal/ device/ audio/ ui/ shell/ res/"
   [drivers]="platform/ device/protocol/ res/"
 )
 # Project folders whose headers a quoted include can name; anything else in

@@ -14,6 +14,11 @@ packages=(
   libbenchmark-dev
   ccache
   clang-format
+  libfreetype-dev
+  libfontconfig-dev
+  fonts-wine
+  fonts-dejavu-core
+  libpng-dev
   libasound2-dev
   libudev-dev
 )

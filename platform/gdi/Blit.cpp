@@ -1,0 +1,121 @@
+// Block transfer between contexts, and single pixels.
+#include "platform/gdi/Pixels.h"
+#include "platform/kernel/Kernel.h"
+
+#include <algorithm>
+
+using namespace Gdi;
+
+namespace {
+
+// The part of its bitmap a context may touch, in bitmap pixels.
+RECT DrawableArea(const DcObject& dc, const BitmapObject& b) {
+    return RECT{std::max(dc.area.left, 0), std::max(dc.area.top, 0),
+                std::min(dc.area.right, b.nWidth), std::min(dc.area.bottom, b.nHeight)};
+}
+
+struct Context {
+    DcObject* pDc = nullptr;
+    BitmapObject* pBitmap = nullptr;
+    RECT area{};
+};
+
+bool ResolveContext(HDC hdc, Context* pContext) {
+    Object* pObject = Find(hdc, Kind::Dc);
+    if (pObject == nullptr) {
+        return false;
+    }
+    pContext->pDc = &pObject->dc;
+    pContext->pBitmap = TargetBitmap(pObject->dc);
+    if (pContext->pBitmap == nullptr) {
+        return false;
+    }
+    pContext->area = DrawableArea(*pContext->pDc, *pContext->pBitmap);
+    return true;
+}
+
+// Shrinks a span [a, a + n) to [lo, hi), moving its partner start b along.
+void ClipSpan(int lo, int hi, int* pA, int* pB, int* pN) {
+    if (*pA < lo) {
+        const int d = lo - *pA;
+        *pA += d;
+        *pB += d;
+        *pN -= d;
+    }
+    *pN = std::min(*pN, hi - *pA);
+}
+
+} // namespace
+
+BOOL BitBlt(HDC hdcDest, int x, int y, int nWidth, int nHeight, HDC hdcSrc, int xSrc, int ySrc,
+            DWORD dwRop) {
+    std::lock_guard guard(Gdi::Lock());
+    Context dst;
+    Context src;
+    if (!ResolveContext(hdcDest, &dst) || !ResolveContext(hdcSrc, &src)) {
+        return FALSE;
+    }
+    if (dwRop != SRCCOPY || dst.pBitmap->nBitsPixel != 32) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    int dx = x + dst.pDc->origin.x;
+    int dy = y + dst.pDc->origin.y;
+    int sx = xSrc + src.pDc->origin.x;
+    int sy = ySrc + src.pDc->origin.y;
+    int w = nWidth;
+    int h = nHeight;
+    ClipSpan(src.area.left, src.area.right, &sx, &dx, &w);
+    ClipSpan(dst.area.left, dst.area.right, &dx, &sx, &w);
+    ClipSpan(src.area.top, src.area.bottom, &sy, &dy, &h);
+    ClipSpan(dst.area.top, dst.area.bottom, &dy, &sy, &h);
+    if (w <= 0 || h <= 0) {
+        return TRUE;
+    }
+    const BitmapObject& s = *src.pBitmap;
+    BitmapObject& d = *dst.pBitmap;
+    // Within one bitmap, rows are taken in the order that never reads a row
+    // already overwritten.
+    const bool bUpward = &s == &d && dy > sy;
+    for (int i = 0; i < h; ++i) {
+        const int row = bUpward ? h - 1 - i : i;
+        uint32_t* pOut = TargetRow(d, dx, dy + row);
+        if (s.nBitsPixel == 32) {
+            CopyRow32(s.pBits + static_cast<ptrdiff_t>(sy + row) * s.nStride + sx, pOut, w);
+        } else {
+            ExpandRow8(s.pIndices + static_cast<ptrdiff_t>(sy + row) * s.nIndexStride + sx,
+                       s.palette.data(), pOut, w);
+        }
+    }
+    return TRUE;
+}
+
+COLORREF GetPixel(HDC hdc, int x, int y) {
+    std::lock_guard guard(Gdi::Lock());
+    Context c;
+    if (!ResolveContext(hdc, &c)) {
+        return CLR_INVALID;
+    }
+    const int bx = x + c.pDc->origin.x;
+    const int by = y + c.pDc->origin.y;
+    if (bx < c.area.left || bx >= c.area.right || by < c.area.top || by >= c.area.bottom) {
+        return CLR_INVALID;
+    }
+    return ColourFromPixel(ReadPixel(*c.pBitmap, bx, by));
+}
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF cr) {
+    std::lock_guard guard(Gdi::Lock());
+    Context c;
+    if (!ResolveContext(hdc, &c)) {
+        return CLR_INVALID;
+    }
+    const int bx = x + c.pDc->origin.x;
+    const int by = y + c.pDc->origin.y;
+    if (c.pBitmap->nBitsPixel != 32 || bx < c.area.left || bx >= c.area.right || by < c.area.top ||
+        by >= c.area.bottom) {
+        return CLR_INVALID;
+    }
+    *TargetRow(*c.pBitmap, bx, by) = PixelFromColour(cr);
+    return cr & 0xFFFFFF;
+}

@@ -1,0 +1,236 @@
+// Text: DrawTextW's layout (lines, alignment, clipping) and the glyph
+// drawing shared with ExtTextOutW. Nothing is allocated while drawing:
+// lines are found by walking the text twice, and glyphs come from the
+// cache once rendered.
+#include "platform/gdi/Pixels.h"
+#include "platform/kernel/Kernel.h"
+
+#include <algorithm>
+
+using namespace Gdi;
+
+namespace {
+
+struct TextTarget {
+    DcObject* pDc = nullptr;
+    BitmapObject* pBitmap = nullptr;
+    const FontInstance* pFont = nullptr;
+    RECT area{}; // the drawable part of the bitmap, in bitmap pixels
+};
+
+bool ResolveTarget(HDC hdc, TextTarget* pTarget) {
+    Object* pObject = Find(hdc, Kind::Dc);
+    if (pObject == nullptr) {
+        return false;
+    }
+    DcObject& dc = pObject->dc;
+    BitmapObject* pBitmap = TargetBitmap(dc);
+    Object* pFont = Find(dc.hFont, Kind::Font);
+    if (pBitmap == nullptr || pFont == nullptr) {
+        return false;
+    }
+    pTarget->pDc = &dc;
+    pTarget->pBitmap = pBitmap;
+    pTarget->pFont = &pFont->font.instance;
+    pTarget->area =
+        RECT{std::max(dc.area.left, 0), std::max(dc.area.top, 0),
+             std::min(dc.area.right, pBitmap->nWidth), std::min(dc.area.bottom, pBitmap->nHeight)};
+    return true;
+}
+
+RECT Intersect(const RECT& a, const RECT& b) {
+    return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+}
+
+// The code point at pText[*pI], moving *pI past it; a lone surrogate is
+// taken as it is.
+char32_t NextCodePoint(LPCWSTR pText, int nCount, int* pI) {
+    const char32_t c = pText[(*pI)++];
+    if (c >= 0xD800 && c < 0xDC00 && *pI < nCount && pText[*pI] >= 0xDC00 && pText[*pI] < 0xE000) {
+        return 0x10000 + ((c - 0xD800) << 10) + (pText[(*pI)++] - 0xDC00);
+    }
+    return c;
+}
+
+bool IsControl(char32_t c) {
+    return c < 0x20 || c == 0x7F;
+}
+
+int LineWidth(const FontInstance& font, LPCWSTR pText, int nCount) {
+    int nWidth = 0;
+    for (int i = 0; i < nCount;) {
+        const char32_t c = NextCodePoint(pText, nCount, &i);
+        if (const Glyph* pGlyph = IsControl(c) ? nullptr : FindGlyph(font, c)) {
+            nWidth += pGlyph->nAdvance;
+        }
+    }
+    return nWidth;
+}
+
+void FillBox(const TextTarget& t, const RECT& box, const RECT& clip, uint32_t px) {
+    const RECT r = Intersect(box, clip);
+    for (int y = r.top; y < r.bottom; ++y) {
+        FillRow32(TargetRow(*t.pBitmap, r.left, y), r.right - r.left, px);
+    }
+}
+
+void DrawGlyph(const TextTarget& t, const Glyph& g, int x, int y, const RECT& clip, uint32_t px) {
+    const RECT box{x, y, x + g.nWidth, y + g.nHeight};
+    const RECT r = Intersect(box, clip);
+    for (int row = r.top; row < r.bottom; ++row) {
+        const uint8_t* pCoverage =
+            g.coverage.data() + static_cast<ptrdiff_t>(row - y) * g.nWidth + (r.left - x);
+        BlendRow32(pCoverage, TargetRow(*t.pBitmap, r.left, row), r.right - r.left, px);
+    }
+}
+
+// One line with its cell's top-left at (x, top), in bitmap pixels.
+void DrawLine(const TextTarget& t, LPCWSTR pText, int nCount, int x, int top, int nWidth,
+              const RECT& clip) {
+    const FontInstance& font = *t.pFont;
+    if (t.pDc->nBkMode == OPAQUE) {
+        FillBox(t, RECT{x, top, x + nWidth, top + font.nAscent + font.nDescent}, clip,
+                PixelFromColour(t.pDc->crBk));
+    }
+    const uint32_t px = PixelFromColour(t.pDc->crText);
+    const int baseline = top + font.nAscent;
+    for (int i = 0; i < nCount;) {
+        const char32_t c = NextCodePoint(pText, nCount, &i);
+        const Glyph* pGlyph = IsControl(c) ? nullptr : FindGlyph(font, c);
+        if (pGlyph != nullptr) {
+            DrawGlyph(t, *pGlyph, x + pGlyph->nLeft, baseline - pGlyph->nTop, clip, px);
+            x += pGlyph->nAdvance;
+        }
+    }
+}
+
+// Walks the lines of a text: returns the length of the line starting at
+// nStart and sets *pNext to where the next one starts (nCount at the end).
+int NextLine(LPCWSTR pText, int nCount, int nStart, bool bSingleLine, int* pNext) {
+    if (bSingleLine) {
+        *pNext = nCount;
+        return nCount - nStart;
+    }
+    int i = nStart;
+    while (i < nCount && pText[i] != u'\r' && pText[i] != u'\n') {
+        ++i;
+    }
+    const int nLength = i - nStart;
+    if (i < nCount && pText[i] == u'\r' && i + 1 < nCount && pText[i + 1] == u'\n') {
+        ++i;
+    }
+    *pNext = i < nCount ? i + 1 : nCount;
+    return nLength;
+}
+
+int CountLines(LPCWSTR pText, int nCount, bool bSingleLine, int* pMaxWidth,
+               const FontInstance& font) {
+    int nLines = 0;
+    *pMaxWidth = 0;
+    for (int nStart = 0; nStart < nCount;) {
+        int nNext = 0;
+        const int nLength = NextLine(pText, nCount, nStart, bSingleLine, &nNext);
+        *pMaxWidth = std::max(*pMaxWidth, LineWidth(font, pText + nStart, nLength));
+        ++nLines;
+        nStart = nNext;
+    }
+    return nLines;
+}
+
+} // namespace
+
+int DrawTextW(HDC hdc, LPCWSTR pText, int nCount, LPRECT pRect, UINT nFormat) {
+    std::lock_guard guard(Gdi::Lock());
+    TextTarget t;
+    if (!ResolveTarget(hdc, &t)) {
+        return 0;
+    }
+    if (pRect == nullptr || (pText == nullptr && nCount != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (nCount < 0) {
+        nCount = static_cast<int>(std::char_traits<char16_t>::length(pText));
+    }
+    const FontInstance& font = *t.pFont;
+    const int nLineHeight = font.nAscent + font.nDescent;
+    const bool bSingleLine = (nFormat & DT_SINGLELINE) != 0;
+    int nMaxWidth = 0;
+    const int nLines = CountLines(pText, nCount, bSingleLine, &nMaxWidth, font);
+    if (nFormat & DT_CALCRECT) {
+        pRect->right = pRect->left + nMaxWidth;
+        pRect->bottom = pRect->top + nLines * nLineHeight;
+        return nLines * nLineHeight;
+    }
+    // Vertical placement applies to a single line only; otherwise lines
+    // start at the rectangle's top.
+    int top = pRect->top;
+    if (bSingleLine && (nFormat & DT_VCENTER)) {
+        top = pRect->top + ((pRect->bottom - pRect->top - nLineHeight) >> 1);
+    } else if (bSingleLine && (nFormat & DT_BOTTOM)) {
+        top = pRect->bottom - nLineHeight;
+    }
+    const POINT o = t.pDc->origin;
+    const RECT clip = (nFormat & DT_NOCLIP)
+                          ? t.area
+                          : Intersect(t.area, RECT{pRect->left + o.x, pRect->top + o.y,
+                                                   pRect->right + o.x, pRect->bottom + o.y});
+    int y = top;
+    for (int nStart = 0; nStart < nCount; y += nLineHeight) {
+        int nNext = 0;
+        const int nLength = NextLine(pText, nCount, nStart, bSingleLine, &nNext);
+        const int nWidth = LineWidth(font, pText + nStart, nLength);
+        int x = pRect->left;
+        if (nFormat & DT_CENTER) {
+            x = pRect->left + ((pRect->right - pRect->left - nWidth) >> 1);
+        } else if (nFormat & DT_RIGHT) {
+            x = pRect->right - nWidth;
+        }
+        DrawLine(t, pText + nStart, nLength, x + o.x, y + o.y, nWidth, clip);
+        nStart = nNext;
+    }
+    return y - pRect->top;
+}
+
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT nOptions, const RECT* pRect, LPCWSTR pText,
+                 UINT nCount, const int* /*pDx: spacing is not supported*/) {
+    std::lock_guard guard(Gdi::Lock());
+    TextTarget t;
+    if (!ResolveTarget(hdc, &t)) {
+        return FALSE;
+    }
+    if ((pText == nullptr && nCount != 0) || nCount > 0x7FFFFFFF ||
+        ((nOptions & (ETO_OPAQUE | ETO_CLIPPED)) != 0 && pRect == nullptr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const POINT o = t.pDc->origin;
+    RECT box{};
+    if (pRect != nullptr) {
+        box = RECT{pRect->left + o.x, pRect->top + o.y, pRect->right + o.x, pRect->bottom + o.y};
+    }
+    if (nOptions & ETO_OPAQUE) {
+        FillBox(t, box, t.area, PixelFromColour(t.pDc->crBk));
+    }
+    const RECT clip = (nOptions & ETO_CLIPPED) ? Intersect(t.area, box) : t.area;
+    const int n = static_cast<int>(nCount);
+    const int nWidth = LineWidth(*t.pFont, pText, n);
+    DrawLine(t, pText, n, x + o.x, y + o.y, nWidth, clip);
+    return TRUE;
+}
+
+BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR pText, int nCount, SIZE* pSize) {
+    std::lock_guard guard(Gdi::Lock());
+    TextTarget t;
+    if (!ResolveTarget(hdc, &t)) {
+        return FALSE;
+    }
+    if (pSize == nullptr || nCount < 0 || (pText == nullptr && nCount != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    pSize->cx = LineWidth(*t.pFont, pText, nCount);
+    pSize->cy = t.pFont->nAscent + t.pFont->nDescent;
+    return TRUE;
+}

@@ -75,14 +75,19 @@ TEST_F(AlsaAnalyser, AnAbsentDeviceArrivesLeavesMidReadAndReturns) {
     EXPECT_TRUE(m_device.ReadRegister(Ktx::kRegisterWatchdog, &nMarker));
     EXPECT_EQ(nMarker, Ktx::kWatchdogMarker) << "set up at arrival";
 
-    // Removal while a read waits for its block: the read fails, leaves the
-    // buffers alone, and the device object sees the removal.
+    // Removal while a read waits for its block (stalled first, so that it
+    // surely waits): the read fails after a short count, leaves the buffers
+    // alone, and the device object sees the removal.
     std::array<int16_t, kBlock> first{}, second{};
     first.fill(0x5A5);
+    m_pCard->SetStalled(true);
+    const int nAsked = m_pCard->PointerCalls();
     auto read = std::async(std::launch::async, [&] {
         return m_device.ReadBlocks(first.data(), second.data(), 2 * kBlock);
     });
+    ASSERT_TRUE(Eventually([&] { return m_pCard->PointerCalls() > nAsked; }));
     m_pCard->SetPlugged(false);
+    m_pCard->SetStalled(false);
     EXPECT_FALSE(read.get());
     EXPECT_EQ(first[0], 0x5A5);
     ASSERT_TRUE(Eventually([&] { return !m_device.IsOpen(); }));

@@ -19,6 +19,9 @@ constexpr int kRate = CAcousticScene::kSampleRate; // the room's timeline
 // late the writer's thread runs, and a writer that keeps less than this
 // queued has run dry.
 constexpr int64_t kPlaybackLeadFrames = kRate / 50;
+// What a stalled capture still delivers past the reader's position: enough
+// for a removal's short count, too little for any block.
+constexpr int64_t kStallTailFrames = 100;
 
 struct Registry {
     std::mutex mutex;
@@ -123,8 +126,8 @@ snd_pcm_sframes_t Pointer(snd_pcm_ioplug_t* io) {
         return static_cast<snd_pcm_sframes_t>(io->hw_ptr);
     }
     if (faults.bStalled && s->nFrozen < 0) {
-        // Nothing more comes in from here on.
-        s->nFrozen = std::min(s->Position(), static_cast<int64_t>(io->appl_ptr));
+        // A few frames more come in, far less than a block, then nothing.
+        s->nFrozen = std::min(s->Position(), static_cast<int64_t>(io->appl_ptr) + kStallTailFrames);
     } else if (!faults.bStalled) {
         s->nFrozen = -1;
     }

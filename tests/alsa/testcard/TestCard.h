@@ -16,7 +16,8 @@
 // (inputs beyond two carry a fixed value); playback of 16-bit stereo;
 // faults on demand: an overrun, a suspend, a removal (a blocked read gets a
 // short count, then -ENODEV, and later opens -ENODEV), -EIO for a number of
-// transfers, a stall (nothing more comes in), busy at open.
+// transfers, a stall (a hundred frames more
+// come in, then nothing), busy at open.
 // Lacks: mmap access, pause, drain, any playback format but S16_LE stereo.
 #pragma once
 

@@ -111,7 +111,16 @@ bool CAlsaAnalyser::Start(std::string& error) {
         error = "TARVO_INPUT: ALSA knows no PCM named '" + m_name + "' (see tarvo --list-devices)";
         return false;
     }
-    probe.pPcm.reset(); // the watcher opens it for good
+    if (probe.pPcm) {
+        // There now: a device that cannot serve (its rate, formats or
+        // channels) is as much a mistake in the choice as an unknown name.
+        std::string refusal;
+        if (!CAlsaCapture::Configure(std::move(probe.pPcm), m_name, refusal)) {
+            error = "TARVO_INPUT: " + refusal;
+            return false;
+        }
+    }
+    // The watcher opens it for good; the probe is closed by now.
     try {
         m_watcher = std::thread(&CAlsaAnalyser::Watch, this);
     } catch (const std::system_error&) {

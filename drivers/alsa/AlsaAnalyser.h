@@ -35,8 +35,9 @@ public:
     CAlsaAnalyser& operator=(const CAlsaAnalyser&) = delete;
 
     // Checks the name and starts the watcher, which tries the device at
-    // once. False with one line in error when the name is unknown to ALSA
-    // (a device that is merely absent is no error).
+    // once. False with one line in error when the name is unknown to ALSA,
+    // or the device is there and cannot serve (a device that is merely
+    // absent or busy is no error).
     bool Start(std::string& error);
     // Ends the watcher; the driver, if installed, is taken out.
     void Stop();

@@ -70,6 +70,10 @@ TEST_F(MeasureThroughAlsa, TheCardsOwnDelaysGiveTheLagToTheSample) {
 
 TEST_F(MeasureThroughAlsa, ConfigurationMistakesAreOneLineAndNothingIsLeftInPlace) {
     CTestCard::Create("card", TestCardSpec{});
+    TestCardSpec studio;
+    studio.rates = {48000};
+    CTestCard::Create("studio", studio);
+    std::ofstream(m_configPath) << CTestCard::Config({"card", "studio"});
     struct Case {
         const char* input;
         const char* output;
@@ -80,6 +84,9 @@ TEST_F(MeasureThroughAlsa, ConfigurationMistakesAreOneLineAndNothingIsLeftInPlac
         {"sim", "alsa:nosuchpcm", "TARVO_OUTPUT: ALSA knows no PCM named 'nosuchpcm'"},
         {"alsa:", "null", "TARVO_INPUT='alsa:': alsa: needs a PCM name"},
         {"alsa:card x", "null", "TARVO_INPUT='alsa:card x'"},
+        {"alsa:studio", "null",
+         "TARVO_INPUT: ALSA capture device 'studio' cannot capture at 44100 Hz (it offers "
+         "48000 Hz only)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

@@ -3,7 +3,7 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build test run bench asan tsan format check-format check-layering clean
+.PHONY: all deps build test run bench soak soak-short fuzz fuzz-short asan tsan format check-format check-layering clean
 
 all: build
 
@@ -26,6 +26,24 @@ run: deps $(BUILD)/build.ninja
 
 bench: build
 	cmake --build $(BUILD) --target run-bench
+
+# The reliability runs at real speed (see tests/soak/Soak.cpp): the full
+# one takes about half an hour, the short one about a minute.
+SOAK := $(BUILD)/tests/soak/tarvo_soak
+
+soak: build
+	$(SOAK) --measurements 1000 --cycles 1000
+
+soak-short: build
+	$(SOAK) --measurements 30 --cycles 30
+
+# libFuzzer targets in their own clang build (build-fuzz): a minute each,
+# or a few seconds each for CI.
+fuzz: deps
+	tools/run-fuzz.sh 60
+
+fuzz-short: deps
+	tools/run-fuzz.sh 5
 
 asan:
 	@$(MAKE) --no-print-directory test BUILD=build-asan CMAKE_GEN="-G Ninja -DTARVO_SANITIZE=address -DTARVO_BUILD_BENCH=OFF"

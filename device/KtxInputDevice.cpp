@@ -160,6 +160,10 @@ bool CKtxInputDevice::ReadBlocks(int16_t* pFirst, int16_t* pSecond, int32_t nByt
                            static_cast<DWORD>(slots.m_output.size()), &nReturned, nullptr) != FALSE;
 }
 
+uint32_t CKtxInputDevice::StreamSerial() const {
+    return m_nStreamSerial.load();
+}
+
 bool CKtxInputDevice::WriteRegister(int32_t nIndex, uint16_t nValue) {
     CCriticalSectionGuard guard(m_csLock);
     const auto nCode = Ktx::RegisterWriteCode(nIndex);
@@ -317,6 +321,9 @@ void CKtxInputDevice::CheckWatchdog() {
     // Only a value actually read proves a reset; a failed read may be a
     // passing fault and changes nothing.
     if (bRead && nValue != Ktx::kWatchdogMarker) {
+        // Hardware that lost its set-up: the blocks before and after need
+        // not follow each other.
+        ++m_nStreamSerial;
         InitializeDevice();
     }
 }
@@ -327,6 +334,9 @@ void CKtxInputDevice::AttachDriver() {
         // to a device that is gone. Keep exactly one, the new one.
         DetachDriver();
     }
+    // A new stream; counted before the handle is seen, so that a reader that
+    // finds the device open already holds the new count.
+    ++m_nStreamSerial;
     m_hDevice = CreateFileW(kDeviceName, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ResetThresholdEvent();
     InitializeDevice();
@@ -334,6 +344,7 @@ void CKtxInputDevice::AttachDriver() {
 
 void CKtxInputDevice::DetachDriver() {
     const HANDLE hDevice = m_hDevice.exchange(INVALID_HANDLE_VALUE);
+    ++m_nStreamSerial;
     // The handle is forgotten either way; a failed close leaves nothing to undo.
     CloseHandle(hDevice);
     ResetThresholdEvent();

@@ -44,6 +44,13 @@ public:
     bool GetInfoText(CString& strText) override;
     bool GetInfoBlock(BYTE* pBlock) override;
 
+    // Changes whenever the stream of blocks may have broken: the driver
+    // arrived or left, or the hardware was set up again. Two successful
+    // block reads that saw the same value before and after themselves are
+    // consecutive blocks of one stream, so a caller can tell a gap that no
+    // failed read reported (a removal and arrival between two reads).
+    uint32_t StreamSerial() const;
+
 private:
     using MessageBuffer = std::array<BYTE, kMessageBytes>;
 
@@ -71,4 +78,6 @@ private:
     // Atomic because IsOpen reads it without the lock; it is only written
     // with the lock held.
     std::atomic<HANDLE> m_hDevice;
+    // Written with the lock held, read without it.
+    std::atomic<uint32_t> m_nStreamSerial{0};
 };

@@ -46,27 +46,61 @@ void CTarvoApp::SetUpCapture() {
 void CTarvoApp::CaptureLoop() {
     do {
         while (m_bStopCapture == 0 && !m_inputDevice.IsOpen()) {
+            if (m_bMeasuring) {
+                BreakWindow(m_nWindow); // the blocks of this wait are lost to it
+            }
             Sleep(kPollMs);
         }
+        const uint32_t nStreamSerial = m_inputDevice.StreamSerial();
         const bool bDelivered = m_inputDevice.ReadBlocks(m_captureBlock1, m_captureBlock2,
                                                          static_cast<int>(sizeof m_captureBlock1));
-        if (!m_bMeasuring) {
-            Sleep(kPollMs);
-        } else if (bDelivered) {
-            AppendBlocks();
-        } else {
-            // A read that delivered nothing (the device went away under
-            // it) must not append the previous block a second time: stale
-            // samples would be taken for the click's arrival. Reads that
-            // fail at once would otherwise spin this thread; the driver
-            // keeps a backlog, so pausing loses no block.
+        if (m_bMeasuring) {
+            // Read after m_bMeasuring: at least the window that set it.
+            const uint32_t nWindow = m_nWindow;
+            RecordBlocks(nWindow, bDelivered && m_inputDevice.StreamSerial() == nStreamSerial,
+                         nStreamSerial);
+        }
+        // A read that delivered blocks until its block is complete, which
+        // paces the loop. A pause after it as well would let the reader fall
+        // a little further behind the device with every block while idle,
+        // until a measurement began with old blocks queued and its window
+        // outgrew the history. Reads that fail at once would spin this
+        // thread; the driver keeps a backlog, so pausing loses no block.
+        if (!bDelivered) {
             Sleep(kPollMs);
         }
     } while (m_bStopCapture == 0);
 }
 
-void CTarvoApp::AppendBlocks() {
+void CTarvoApp::RecordBlocks(uint32_t nWindow, bool bDelivered, uint32_t nStreamSerial) {
     std::lock_guard guard(m_lock);
+    if (m_nWindow != nWindow) {
+        return; // read for a window that has ended since; older than this one
+    }
+    // A read that delivered nothing leaves a hole; so does a block from
+    // another stream than the window's earlier ones. Appending around the
+    // hole would join blocks that do not follow each other in time.
+    if (!bDelivered || (m_nWindowBlocks > 0 && nStreamSerial != m_nWindowStream)) {
+        m_bWindowBroken = true;
+    }
+    // One block more than the history holds would push out the window's
+    // first block, where the click begins (a window kept open too long):
+    // a click cut at the front of the history gives a wrong lag.
+    if (m_nWindowBlocks == kHistorySamples / kBlockSamples) {
+        m_bWindowBroken = true;
+    }
+    if (m_bWindowBroken) {
+        return;
+    }
+    m_nWindowStream = nStreamSerial;
+    ++m_nWindowBlocks;
     RectifySlideAppend(m_history1, m_captureBlock1);
     RectifySlideAppend(m_history2, m_captureBlock2);
+}
+
+void CTarvoApp::BreakWindow(uint32_t nWindow) {
+    std::lock_guard guard(m_lock);
+    if (m_nWindow == nWindow) {
+        m_bWindowBroken = true;
+    }
 }

@@ -112,15 +112,37 @@ void CTarvoApp::FillOutputBuffer(OutputBuffer* pBuffer, void* pContext) {
 
 ImpulseResult CTarvoApp::MeasureLag() {
     m_clickPos = 0;
-    m_bMeasuring = true;
+    BeginCaptureWindow();
     m_waveOut.start(nullptr); // reports its own failure; the window still runs
     Sleep(kCaptureWindowMs);
-    m_bMeasuring = false;
+    EndCaptureWindow();
     m_waveOut.stop();
-    ImpulseResult result;
+    return AnalyseCaptureWindow();
+}
+
+void CTarvoApp::BeginCaptureWindow() {
     {
         std::lock_guard guard(m_lock);
-        result = AnalyseImpulse(m_history1, m_history2);
+        std::memset(m_history1, 0, sizeof m_history1);
+        std::memset(m_history2, 0, sizeof m_history2);
+        m_nWindowBlocks = 0;
+        m_bWindowBroken = false;
+        ++m_nWindow;
+    }
+    m_bMeasuring = true;
+}
+
+void CTarvoApp::EndCaptureWindow() {
+    m_bMeasuring = false;
+}
+
+ImpulseResult CTarvoApp::AnalyseCaptureWindow() {
+    ImpulseResult result{false, 0.0};
+    {
+        std::lock_guard guard(m_lock);
+        if (m_nWindowBlocks > 0 && !m_bWindowBroken) {
+            result = AnalyseImpulse(m_history1, m_history2);
+        }
     }
     m_lagSeconds = result.found ? result.lagSeconds : 0.0;
     return result;

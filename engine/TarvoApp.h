@@ -36,6 +36,19 @@ public:
     // histories. Runs on the UI thread and blocks it for the window.
     ImpulseResult MeasureLag();
 
+    // The capture window of one measurement, in the order a measurement
+    // calls them. BeginCaptureWindow empties both histories under m_lock,
+    // so that nothing from before the window can be taken for its click,
+    // and then sets m_bMeasuring. EndCaptureWindow clears it.
+    // AnalyseCaptureWindow analyses the histories under m_lock and stores
+    // m_lagSeconds; a window that did not receive an unbroken run of blocks
+    // (the device absent or removed, a read that delivered nothing, the
+    // hardware set up again) gives not found whatever the histories hold,
+    // since blocks on either side of a gap no longer line up in time.
+    void BeginCaptureWindow();
+    void EndCaptureWindow();
+    ImpulseResult AnalyseCaptureWindow();
+
     // Whether the capture thread has ended (or was never started) within
     // dwWaitMs, so that everything it uses may be destroyed.
     bool CaptureThreadEnded(DWORD dwWaitMs = 0) const;
@@ -76,7 +89,19 @@ public:
 private:
     void SetUpCapture();
     void CaptureLoop();
-    void AppendBlocks();
+    // With m_bMeasuring seen true: records the read's outcome in the window
+    // numbered nWindow, appending the block when the run is still unbroken.
+    // A window that has been replaced since is left alone.
+    void RecordBlocks(uint32_t nWindow, bool bDelivered, uint32_t nStreamSerial);
+    void BreakWindow(uint32_t nWindow);
+
+    // The window that the histories belong to, guarded by m_lock. The
+    // number is also read without the lock, to tell which window a block
+    // was read for.
+    std::atomic<uint32_t> m_nWindow{0};
+    int m_nWindowBlocks = 0;
+    bool m_bWindowBroken = false;
+    uint32_t m_nWindowStream = 0; // the stream serial its blocks came from
 
     // Kept so that the thread can be waited for before the objects it uses
     // are destroyed.

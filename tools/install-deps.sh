@@ -14,6 +14,8 @@ packages=(
   libbenchmark-dev
   ccache
   clang-format
+  clang
+  libclang-rt-14-dev
   libfreetype-dev
   libfontconfig-dev
   fonts-wine

@@ -36,13 +36,26 @@ int SceneParams::MeasDelaySamples() const {
     return MsToSamples(dMeasDelayMs);
 }
 
-CAcousticScene::CAcousticScene(const SceneParams& params)
-    : m_params(params), m_nRefDelay(params.RefDelaySamples()),
-      m_nMeasDelay(params.MeasDelaySamples()), m_dGain(std::pow(10.0, params.dLevelDb / 20.0)),
-      m_nNoisePeak(params.bNoise ? static_cast<int32_t>(std::lround(
-                                       32767.0 * std::pow(10.0, params.dNoiseDb / 20.0)))
-                                 : 0),
-      m_ring(kWindowSamples, 0) {}
+CAcousticScene::CAcousticScene(const SceneParams& params) : m_ring(kWindowSamples, 0) {
+    SetParams(params);
+}
+
+SceneParams CAcousticScene::Params() const {
+    std::lock_guard guard(m_mutex);
+    return m_params;
+}
+
+void CAcousticScene::SetParams(const SceneParams& params) {
+    std::lock_guard guard(m_mutex);
+    m_params = params;
+    m_nRefDelay = params.RefDelaySamples();
+    m_nMeasDelay = params.MeasDelaySamples();
+    m_dGain = std::pow(10.0, params.dLevelDb / 20.0);
+    m_nNoisePeak =
+        params.bNoise
+            ? static_cast<int32_t>(std::lround(32767.0 * std::pow(10.0, params.dNoiseDb / 20.0)))
+            : 0;
+}
 
 int64_t CAcousticScene::SampleNow() {
     return PlatformClock::NsToFrames(PlatformClock::NowNs(), kSampleRate);

@@ -39,7 +39,10 @@ public:
 
     explicit CAcousticScene(const SceneParams& params);
 
-    const SceneParams& Params() const { return m_params; }
+    SceneParams Params() const;
+    // Changes the room while it is heard, as moving a microphone would: the
+    // new delays, level and noise apply to whatever is rendered from now on.
+    void SetParams(const SceneParams& params);
 
     // The timeline position that the platform clock has reached.
     static int64_t SampleNow();
@@ -59,13 +62,13 @@ private:
     int16_t Hear(int64_t nSample, int nDelay, uint32_t nChannelSeed) const;
     void AdvanceTo(int64_t nEnd);
 
-    const SceneParams m_params;
-    const int m_nRefDelay;
-    const int m_nMeasDelay;
-    const double m_dGain;
-    const int32_t m_nNoisePeak;
-
     mutable std::mutex m_mutex;
+    // The room, guarded by m_mutex.
+    SceneParams m_params;
+    int m_nRefDelay = 0;
+    int m_nMeasDelay = 0;
+    double m_dGain = 0.0;
+    int32_t m_nNoisePeak = 0;
     std::vector<int32_t> m_ring; // the timeline, kWindowSamples long
     int64_t m_nEnd = 0;          // one past the newest position emitted to
 };

@@ -90,7 +90,7 @@ std::u16string_view CSceneSource::Description() const {
 }
 
 std::array<uint32_t, 2> CSceneSource::InfoWords() const {
-    const SceneParams& scene = m_pScene->Params();
+    const SceneParams scene = m_pScene->Params();
     return {static_cast<uint32_t>(scene.RefDelaySamples()),
             static_cast<uint32_t>(scene.MeasDelaySamples())};
 }

@@ -90,7 +90,9 @@ ImpulseResult AnalyseImpulse(const int16_t* pChannel1, const int16_t* pChannel2)
     // Integer division truncates toward zero, which is the intended half of a negative peak.
     const ChannelPair thresholds = {peaks.n1 / 2, peaks.n2 / 2};
     const ChannelPair arrivals = FindArrivals(pChannel1, pChannel2, thresholds);
-    if (arrivals.n1 > arrivals.n2) {
+    // Without a reference arrival there is nothing to measure from: taking it as index 0 would
+    // report the measured channel's position in the window as the lag.
+    if (arrivals.n2 != kNoArrival && arrivals.n1 > arrivals.n2) {
         return {true, static_cast<double>(arrivals.n1 - arrivals.n2) * kInvSampleRate};
     }
     return {false, 0.0};

@@ -18,9 +18,9 @@ struct ImpulseResult {
 // pChannel1 is the measured history, pChannel2 the reference history; each holds
 // kHistorySamples signed samples, oldest first. A channel's arrival is the first sample after
 // index 0 that lies strictly above half (truncated toward zero) of the channel's peak sample;
-// samples are compared signed, with no rectification. A channel with no such sample counts as
-// arriving at index 0. The lag is found only when the measured arrival is strictly later than
-// the reference arrival (so a silent reference gives the measured arrival's own index as lag).
+// samples are compared signed, with no rectification. The lag is found only when the reference
+// has an arrival and the measured arrival is strictly later than it; a reference without one
+// (its cable pulled, or its click after the window) gives not found.
 // The function is pure: no state, no allocation.
 ImpulseResult AnalyseImpulse(const int16_t* pChannel1, const int16_t* pChannel2);
 

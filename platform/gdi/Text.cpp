@@ -6,6 +6,7 @@
 #include "platform/kernel/Kernel.h"
 
 #include <algorithm>
+#include <limits>
 
 using namespace Gdi;
 
@@ -36,6 +37,16 @@ bool ResolveTarget(HDC hdc, TextTarget* pTarget) {
         RECT{std::max(dc.area.left, 0), std::max(dc.area.top, 0),
              std::min(dc.area.right, pBitmap->nWidth), std::min(dc.area.bottom, pBitmap->nHeight)};
     return true;
+}
+
+// Coordinates far beyond any bitmap are brought in before any arithmetic,
+// so that a coordinate plus an origin, a text's extent or a line's height
+// cannot overflow; nothing that lands on a pixel changes.
+constexpr int kMaxCoordinate = 1 << 26;
+
+RECT ClampRect(const RECT& r) {
+    const auto c = [](LONG n) { return std::clamp<LONG>(n, -kMaxCoordinate, kMaxCoordinate); };
+    return RECT{c(r.left), c(r.top), c(r.right), c(r.bottom)};
 }
 
 RECT Intersect(const RECT& a, const RECT& b) {
@@ -153,44 +164,49 @@ int DrawTextW(HDC hdc, LPCWSTR pText, int nCount, LPRECT pRect, UINT nFormat) {
     if (nCount < 0) {
         nCount = static_cast<int>(std::char_traits<char16_t>::length(pText));
     }
+    const RECT rc = ClampRect(*pRect);
     const FontInstance& font = *t.pFont;
     const int nLineHeight = font.nAscent + font.nDescent;
     const bool bSingleLine = (nFormat & DT_SINGLELINE) != 0;
     int nMaxWidth = 0;
     const int nLines = CountLines(pText, nCount, bSingleLine, &nMaxWidth, font);
     if (nFormat & DT_CALCRECT) {
-        pRect->right = pRect->left + nMaxWidth;
-        pRect->bottom = pRect->top + nLines * nLineHeight;
+        // In the caller's own coordinates, saturated at the end of the range.
+        const auto sum = [](LONG n, int64_t nAdd) {
+            return static_cast<LONG>(std::min<int64_t>(n + nAdd, std::numeric_limits<LONG>::max()));
+        };
+        pRect->right = sum(pRect->left, nMaxWidth);
+        pRect->bottom = sum(pRect->top, static_cast<int64_t>(nLines) * nLineHeight);
         return nLines * nLineHeight;
     }
     // Vertical placement applies to a single line only; otherwise lines
     // start at the rectangle's top.
-    int top = pRect->top;
+    int top = rc.top;
     if (bSingleLine && (nFormat & DT_VCENTER)) {
-        top = pRect->top + ((pRect->bottom - pRect->top - nLineHeight) >> 1);
+        top = rc.top + ((rc.bottom - rc.top - nLineHeight) >> 1);
     } else if (bSingleLine && (nFormat & DT_BOTTOM)) {
-        top = pRect->bottom - nLineHeight;
+        top = rc.bottom - nLineHeight;
     }
     const POINT o = t.pDc->origin;
-    const RECT clip = (nFormat & DT_NOCLIP)
-                          ? t.area
-                          : Intersect(t.area, RECT{pRect->left + o.x, pRect->top + o.y,
-                                                   pRect->right + o.x, pRect->bottom + o.y});
+    const RECT clip =
+        (nFormat & DT_NOCLIP)
+            ? t.area
+            : Intersect(t.area, RECT{rc.left + o.x, rc.top + o.y, rc.right + o.x, rc.bottom + o.y});
     int y = top;
     for (int nStart = 0; nStart < nCount; y += nLineHeight) {
         int nNext = 0;
         const int nLength = NextLine(pText, nCount, nStart, bSingleLine, &nNext);
         const int nWidth = LineWidth(font, pText + nStart, nLength);
-        int x = pRect->left;
+        int x = rc.left;
         if (nFormat & DT_CENTER) {
-            x = pRect->left + ((pRect->right - pRect->left - nWidth) >> 1);
+            x = rc.left + ((rc.right - rc.left - nWidth) >> 1);
         } else if (nFormat & DT_RIGHT) {
-            x = pRect->right - nWidth;
+            x = rc.right - nWidth;
         }
         DrawLine(t, pText + nStart, nLength, x + o.x, y + o.y, nWidth, clip);
         nStart = nNext;
     }
-    return y - pRect->top;
+    return y - rc.top;
 }
 
 BOOL ExtTextOutW(HDC hdc, int x, int y, UINT nOptions, const RECT* pRect, LPCWSTR pText,
@@ -208,7 +224,8 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT nOptions, const RECT* pRect, LPCWST
     const POINT o = t.pDc->origin;
     RECT box{};
     if (pRect != nullptr) {
-        box = RECT{pRect->left + o.x, pRect->top + o.y, pRect->right + o.x, pRect->bottom + o.y};
+        const RECT rc = ClampRect(*pRect);
+        box = RECT{rc.left + o.x, rc.top + o.y, rc.right + o.x, rc.bottom + o.y};
     }
     if (nOptions & ETO_OPAQUE) {
         FillBox(t, box, t.area, PixelFromColour(t.pDc->crBk));
@@ -216,7 +233,8 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT nOptions, const RECT* pRect, LPCWST
     const RECT clip = (nOptions & ETO_CLIPPED) ? Intersect(t.area, box) : t.area;
     const int n = static_cast<int>(nCount);
     const int nWidth = LineWidth(*t.pFont, pText, n);
-    DrawLine(t, pText, n, x + o.x, y + o.y, nWidth, clip);
+    const RECT at = ClampRect(RECT{x, y, x, y});
+    DrawLine(t, pText, n, at.left + o.x, at.top + o.y, nWidth, clip);
     return TRUE;
 }
 

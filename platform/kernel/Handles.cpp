@@ -1,6 +1,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/KernelObject.h"
+#include "platform/kernel/KernelTesting.h"
 
 #include <unordered_map>
 
@@ -93,4 +94,10 @@ BOOL CloseHandle(HANDLE hObject) {
     }
     pObject->OnHandleClosed();
     return TRUE;
+}
+
+size_t KernelTesting::OpenHandleCount() {
+    Kernel::HandleTable& t = Kernel::Table();
+    std::lock_guard guard(t.mutex);
+    return t.objects.size();
 }

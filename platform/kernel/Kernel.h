@@ -15,7 +15,10 @@
 
 #include "platform/kernel/WinTypes.h"
 
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <thread>
 
 using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
 
@@ -51,8 +54,16 @@ void Sleep(DWORD dwMilliseconds);
 DWORD GetTickCount();
 
 // Re-entrant: the owning thread may enter again; it must leave as often.
+// Fair: threads enter in the order they asked, so a thread that leaves and
+// at once enters again (a loop of blocking reads under the section) cannot
+// keep a waiting thread out for as long as it loops.
 struct CRITICAL_SECTION {
-    std::recursive_mutex mutex;
+    std::mutex mutex;
+    std::condition_variable entered;
+    std::thread::id owner;    // none while free
+    unsigned nRecursion = 0;  // how often the owner has entered
+    uint64_t nNextTicket = 0; // the next thread to ask gets this turn
+    uint64_t nServing = 0;    // the turn that may enter now
 };
 void InitializeCriticalSection(CRITICAL_SECTION* pSection);
 void DeleteCriticalSection(CRITICAL_SECTION* pSection);

@@ -65,31 +65,36 @@ struct Case {
 } // namespace
 
 TEST(AnalyseImpulse, ArrivalsAndLags) {
+    // A reference that arrives at the first examined index, for the cases about the measured
+    // channel's own arrival: the lag is then that arrival less one.
+    const ChannelSpec kRefFirst = PulseAt(1);
     const Case cases[] = {
         {"all zero", kSilent, kSilent, 0},
         {"equal arrivals", PulseAt(500), PulseAt(500, 20000), 0},
         {"measured before reference", PulseAt(100), PulseAt(541), 0},
         {"measured silent", kSilent, PulseAt(541), 0},
-        {"reference silent", PulseAt(441), kSilent, 441},
+        // Without a reference arrival there is nothing to measure from.
+        {"reference silent", PulseAt(441), kSilent, 0},
+        {"reference silent, measured late", PulseAt(9084), kSilent, 0},
         {"both arrive", PulseAt(541, 3000), PulseAt(100, 30000), 441},
-        {"largest lag", PulseAt(kHistorySamples - 1), kSilent, kHistorySamples - 1},
+        {"largest lag", PulseAt(kHistorySamples - 1), kRefFirst, kHistorySamples - 2},
         {"arrival at first examined index", PulseAt(300), PulseAt(1), 299},
         // Peak 1 gives threshold 0: the first positive sample arrives.
-        {"peak of one", {0, {{700, 1}, {900, 1}}}, kSilent, 700},
+        {"peak of one", {0, {{700, 1}, {900, 1}}}, kRefFirst, 699},
         // Equal to the threshold is not above it.
-        {"threshold is strict", {0, {{100, 500}, {200, 501}, {300, 1000}}}, kSilent, 200},
+        {"threshold is strict", {0, {{100, 500}, {200, 501}, {300, 1000}}}, kRefFirst, 199},
         // 7 / 2 truncates to 3, so 4 arrives; rounding to 4 would pick the peak at 300.
-        {"odd peak truncates", {0, {{100, 3}, {200, 4}, {300, 7}}}, kSilent, 200},
+        {"odd peak truncates", {0, {{100, 3}, {200, 4}, {300, 7}}}, kRefFirst, 199},
         // Index 0 is never an arrival, on either channel.
-        {"index 0 alone above threshold", {0, {{0, 1000}, {300, 400}}}, kSilent, 0},
-        {"reference above only at index 0", PulseAt(200), {0, {{0, 1000}}}, 200},
-        {"index 0 peak duplicated later", {0, {{0, 1000}, {500, 1000}}}, kSilent, 500},
+        {"index 0 alone above threshold", {0, {{0, 1000}, {300, 400}}}, kRefFirst, 0},
+        {"reference above only at index 0", PulseAt(200), {0, {{0, 1000}}}, 0},
+        {"index 0 peak duplicated later", {0, {{0, 1000}, {500, 1000}}}, kRefFirst, 499},
         {"noise burst before click", {0, {{50, 600}, {441, 1000}}}, PulseAt(10), 40},
         // Compared signed and unrectified: the deep dip neither sets the peak nor arrives.
-        {"negative dip before click", {0, {{100, -20000}, {441, 1000}}}, kSilent, 441},
+        {"negative dip before click", {0, {{100, -20000}, {441, 1000}}}, kRefFirst, 440},
         // A negative peak halves toward zero, above every sample: no arrival.
-        {"all negative measured", {-3, {}}, kSilent, 0},
-        {"all negative reference", PulseAt(441), {-3, {{900, -1}}}, 441},
+        {"all negative measured", {-3, {}}, kRefFirst, 0},
+        {"all negative reference", PulseAt(441), {-3, {{900, -1}}}, 0},
         // Lag 15 is a case where n * (1/44100) and n / 44100 differ in the last bit.
         {"product not division", PulseAt(115), PulseAt(100), 15},
     };
@@ -116,12 +121,22 @@ TEST(AnalyseImpulse, LagIsProductNotQuotient) {
 TEST(AnalyseImpulse, ArrivalAnywhereInHistory) {
     const int positions[] = {1,    2,     63,    64,    65,    66,    127,   128,  129,
                              1000, 22050, 44032, 44095, 44096, 44097, 44098, 44099};
+    constexpr int kLast = kHistorySamples - 1;
     for (int nIndex : positions) {
         SCOPED_TRACE(nIndex);
-        ExpectLag(Analyse(PulseAt(nIndex), kSilent), nIndex);
+        // On the measured channel against a reference at index 1, and on the reference against
+        // a measured arrival at the last index.
         // A second, stronger sample later in the same stretch must not win.
-        if (nIndex + 1 < kHistorySamples) {
-            ExpectLag(Analyse({0, {{nIndex, 600}, {nIndex + 1, 1000}}}, kSilent), nIndex);
+        const ChannelSpec twoInOneStretch = {0, {{nIndex, 600}, {nIndex + 1, 1000}}};
+        if (nIndex > 1) {
+            ExpectLag(Analyse(PulseAt(nIndex), PulseAt(1)), nIndex - 1);
+            if (nIndex < kLast) {
+                ExpectLag(Analyse(twoInOneStretch, PulseAt(1)), nIndex - 1);
+            }
+        }
+        if (nIndex < kLast) {
+            ExpectLag(Analyse(PulseAt(kLast), PulseAt(nIndex)), kLast - nIndex);
+            ExpectLag(Analyse(PulseAt(kLast), twoInOneStretch), kLast - nIndex);
         }
     }
 }
@@ -191,7 +206,7 @@ TEST(AnalyseImpulse, MatchesSampleBySampleRuleOnRandomHistories) {
         const int nArrival1 = ReferenceArrival(ch1);
         const int nArrival2 = ReferenceArrival(ch2);
         const ImpulseResult result = AnalyseImpulse(ch1.data(), ch2.data());
-        if (nArrival1 > nArrival2) {
+        if (nArrival2 != 0 && nArrival1 > nArrival2) {
             ExpectLag(result, nArrival1 - nArrival2);
         } else {
             ExpectNotFound(result);

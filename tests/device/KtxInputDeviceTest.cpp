@@ -393,6 +393,34 @@ TEST_F(KtxInputDevice, WatchdogSetsUpAgainAfterAResetButNotAfterAFailedRead) {
     EXPECT_TRUE(m_pDriver->Lines().empty()); // only watchdog reads
 }
 
+// What a reader uses to tell two blocks of one stream from blocks on either
+// side of a break that no failed read reported.
+TEST_F(KtxInputDevice, StreamSerialCountsArrivalsRemovalsAndResetsOnly) {
+    PlatformClock::SetSpeed(10.0); // 50 ms real per watchdog period
+    OpenWithDriver();
+    SetUpLikeTheCaptureThread(*m_pDevice);
+    const uint32_t n = m_pDevice->StreamSerial();
+    ASSERT_TRUE(DeactivateStreamDevice(u"KTX1:"));
+    ASSERT_TRUE(Eventually([&] { return !m_pDevice->IsOpen(); }));
+    EXPECT_EQ(m_pDevice->StreamSerial(), n + 1);
+    m_pDriver->ClearCalls();
+    ASSERT_TRUE(Arrive(m_pDriver));
+    ASSERT_TRUE(m_pDriver->WaitForSetUps(1));
+    EXPECT_EQ(m_pDevice->StreamSerial(), n + 2);
+    m_pDriver->ClearCalls();
+    m_pDriver->SimulateReset();
+    ASSERT_TRUE(m_pDriver->WaitForSetUps(1));
+    EXPECT_EQ(m_pDevice->StreamSerial(), n + 3);
+    // Settings, and watchdog reads that fail, are no break.
+    m_pDevice->SetGains(10, 10);
+    m_pDriver->SetWatchdogReadFails(true);
+    m_pDriver->SimulateReset();
+    m_pDriver->ClearCalls();
+    ASSERT_TRUE(m_pDriver->WaitFor(
+        [](const std::vector<RecordedCall>& calls) { return calls.size() >= 3; }));
+    EXPECT_EQ(m_pDevice->StreamSerial(), n + 3);
+}
+
 TEST_F(KtxInputDevice, RemovalEndsAReadBlockedInTheDriver) {
     OpenWithDriver();
     m_pDriver->SetBlockReads(true);

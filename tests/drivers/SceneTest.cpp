@@ -28,6 +28,20 @@ TEST(AcousticScene, EachMicrophoneHearsTheSoundAfterItsDelay) {
     }
 }
 
+TEST(AcousticScene, NewParamsApplyToWhatIsRenderedAfterwards) {
+    CAcousticScene scene(Quiet(1.0, 11.0));
+    const int16_t click[] = {1000, 1000};
+    scene.Emit(10000, click, 1, 2);
+    scene.SetParams(Quiet(2.0, 20.0)); // 88 and 882 samples
+    EXPECT_EQ(scene.Params().dMeasDelayMs, 20.0);
+    std::vector<int16_t> ch1(1000), ch2(1000);
+    scene.Render(10000, ch1.data(), ch2.data(), ch1.size());
+    EXPECT_EQ(ch2[88], 1000);
+    EXPECT_EQ(ch1[882], 1000);
+    EXPECT_EQ(ch2[44], 0);
+    EXPECT_EQ(ch1[485], 0);
+}
+
 TEST(AcousticScene, LevelScalesAndOverlappingSoundsAddUpToSaturation) {
     SceneParams p = Quiet(0.0, 0.0);
     p.dLevelDb = -6.0206; // one half

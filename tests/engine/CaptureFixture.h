@@ -34,11 +34,12 @@ protected:
         DeactivateStreamDevice(u"KTX1:");
     }
 
-    // Feeds blocks while measuring and returns once all are in the histories.
+    // Feeds blocks in a capture window of their own and returns once all
+    // are in the histories.
     void Measure(const std::vector<std::pair<Block, Block>>& blocks) {
-        m_pApp->m_bMeasuring = true;
+        m_pApp->BeginCaptureWindow();
         Feed(blocks);
-        m_pApp->m_bMeasuring = false;
+        m_pApp->EndCaptureWindow();
     }
 
     void Feed(const std::vector<std::pair<Block, Block>>& blocks) {

@@ -34,12 +34,12 @@ TEST_F(CaptureLoop, FirstMeasurementLeavesLeadingZerosAndChannelsMoveTogether) {
     EXPECT_EQ(History(2), RunsOf({21, 22, 23}));
 }
 
-TEST_F(CaptureLoop, OlderBlocksStayAtTheFrontAfterAShortMeasurement) {
+TEST_F(CaptureLoop, EachWindowStartsFromEmptyHistories) {
     Measure({{Filled(1), Filled(101)}, {Filled(2), Filled(102)}});
     Feed({{Filled(9), Filled(9)}}); // between measurements: discarded
     Measure({{Filled(3), Filled(103)}, {Filled(4), Filled(104)}, {Filled(5), Filled(105)}});
-    EXPECT_EQ(History(1), RunsOf({1, 2, 3, 4, 5}));
-    EXPECT_EQ(History(2), RunsOf({101, 102, 103, 104, 105}));
+    EXPECT_EQ(History(1), RunsOf({3, 4, 5}));
+    EXPECT_EQ(History(2), RunsOf({103, 104, 105}));
     // Ten more blocks push everything older out.
     std::vector<std::pair<Block, Block>> ten(10, {Filled(7), Filled(8)});
     Measure(ten);
@@ -63,8 +63,8 @@ TEST_F(CaptureLoop, RectifyKeepsMinus32768AndMakesTheRestNonNegative) {
 }
 
 TEST_F(CaptureLoop, AReadThatDeliversNothingAppendsNothing) {
-    Measure({{Filled(40), Filled(50)}});
-    m_pApp->m_bMeasuring = true;
+    m_pApp->BeginCaptureWindow();
+    Feed({{Filled(40), Filled(50)}});
     const int nBefore = m_pDriver->ReadsReturned();
     m_pDriver->SetMode(CScriptedDriver::Mode::Fail);
     while (m_pDriver->ReadsReturned() < nBefore + 5) {
@@ -92,7 +92,7 @@ TEST_F(CaptureLoop, ReadsThatFailAtOnceDuringAMeasurementArePaced) {
 TEST_F(CaptureLoop, RecordingAllocatesNothing) {
     Measure({{Filled(1), Filled(1)}, {Filled(2), Filled(2)}}); // warm up
     const long nBefore = g_nCaptureAllocations.load();
-    std::vector<std::pair<Block, Block>> blocks(12, {Filled(3), Filled(4)});
+    std::vector<std::pair<Block, Block>> blocks(10, {Filled(3), Filled(4)});
     Measure(blocks);
     Feed({{Filled(5), Filled(5)}});
     EXPECT_EQ(g_nCaptureAllocations.load(), nBefore);

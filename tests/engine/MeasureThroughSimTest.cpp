@@ -77,3 +77,29 @@ TEST_F(MeasureThroughSim, ASilentSceneIsNotFound) {
 }
 
 } // namespace
+
+namespace {
+
+// The reference click arrives after the window: channel 2 never crosses,
+// which must not turn the measured channel's own position into a lag.
+TEST_F(MeasureThroughSim, AReferenceThatNeverArrivesIsNotFound) {
+    SceneParams p;
+    p.dRefDelayMs = 950.0;
+    p.dMeasDelayMs = 100.0;
+    Start(p);
+    const ImpulseResult r = m_pApp->MeasureLag();
+    EXPECT_FALSE(r.found);
+    EXPECT_EQ(m_pApp->m_lagSeconds, 0.0);
+}
+
+TEST_F(MeasureThroughSim, AnAnalyserGoneAfterAGoodMeasurementIsNotFound) {
+    SceneParams p; // the default scene: 10 ms
+    Start(p);
+    ASSERT_TRUE(m_pApp->MeasureLag().found);
+    ASSERT_TRUE(RemoveSimAnalyser());
+    const ImpulseResult r = m_pApp->MeasureLag();
+    EXPECT_FALSE(r.found);
+    EXPECT_EQ(m_pApp->m_lagSeconds, 0.0);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "platform/gdi/Fonts.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 
 namespace {
@@ -156,6 +157,49 @@ TEST(DrawText, EmptyTextDrawsNothing) {
     MemoryTarget target(50, 50, kBack);
     const Drawn d = DrawInto(target, u"", -20, RECT{0, 0, 50, 50}, DT_CENTER | DT_NOCLIP);
     EXPECT_EQ(d.ink.right, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Rectangles at the ends of the coordinate range, as a caller's arithmetic
+// gone wrong could pass: the centring, the placement and the clip must not
+// overflow (the undefined-behaviour sanitizer sees it if they do), and a
+// rectangle far off the bitmap draws nothing.
+TEST(DrawText, RectanglesAtTheEndsOfTheRangeDoNotOverflow) {
+    constexpr LONG kMin = std::numeric_limits<LONG>::min();
+    constexpr LONG kMax = std::numeric_limits<LONG>::max();
+    const UINT kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+    struct Case {
+        RECT rect;
+        UINT nFormat;
+        bool bInk; // false: far off the bitmap
+    };
+    const Case cases[] = {
+        {{kMin, kMin, kMax, kMax}, kCentred, true},
+        {{kMax, kMax, kMin, kMin}, kCentred, true},
+        {{kMin, kMin, kMin, kMin}, DT_RIGHT | DT_BOTTOM | DT_SINGLELINE | DT_NOCLIP, false},
+        {{kMax - 1, kMax - 1, kMax, kMax}, DT_NOCLIP, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nFormat);
+        MemoryTarget target(40, 30, kBack);
+        const Drawn d = DrawInto(target, u"HH\nH", -12, c.rect, c.nFormat);
+        if (!c.bInk) {
+            EXPECT_LE(d.ink.right, d.ink.left); // nothing lands on the bitmap
+        }
+    }
+    // The measured rectangle stays ordered at the top of the range.
+    MemoryTarget target(40, 30, kBack);
+    RECT rect{kMax - 1, kMax - 1, kMax, kMax};
+    const LOGFONTW lf = MakeLogFont(u"Tahoma", -12);
+    HFONT hFont = CreateFontIndirectW(&lf);
+    HGDIOBJ hOld = SelectObject(target.Dc(), hFont);
+    EXPECT_GT(DrawTextW(target.Dc(), u"HH", 2, &rect, DT_CALCRECT), 0);
+    EXPECT_GE(rect.right, rect.left);
+    SelectObject(target.Dc(), hOld);
+    DeleteObject(hFont);
 }
 
 } // namespace

@@ -201,6 +201,39 @@ TEST(CriticalSections, AreReentrantAndExclusive) {
     DeleteCriticalSection(&cs);
 }
 
+// A thread that leaves and at once wants in again (reads in a loop under the
+// section) must not keep out one that was already waiting.
+TEST(CriticalSections, AWaitingThreadEntersBeforeTheLeaverComesBack) {
+    CRITICAL_SECTION cs;
+    InitializeCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    std::atomic<bool> bOtherIn{false};
+    std::thread other([&] {
+        EnterCriticalSection(&cs);
+        bOtherIn = true;
+        LeaveCriticalSection(&cs);
+    });
+    // Until the other thread has taken its turn in the queue.
+    for (;;) {
+        std::lock_guard guard(cs.mutex);
+        if (cs.nNextTicket == 2) {
+            break;
+        }
+    }
+    LeaveCriticalSection(&cs);
+    // Its turn comes first: the section is not free for this thread until
+    // the other one has been in.
+    const bool bGotIn = TryEnterCriticalSection(&cs) != FALSE;
+    EXPECT_TRUE(!bGotIn || bOtherIn);
+    if (!bGotIn) {
+        EnterCriticalSection(&cs);
+    }
+    EXPECT_TRUE(bOtherIn);
+    LeaveCriticalSection(&cs);
+    other.join();
+    DeleteCriticalSection(&cs);
+}
+
 TEST(Clock, SpeedScalesSleepsAndWaits) {
     PlatformClock::SetSpeed(20.0);
     const auto realStart = std::chrono::steady_clock::now();

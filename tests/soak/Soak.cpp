@@ -1,0 +1,431 @@
+// Long runs of whole measurements through the simulated analyser and output,
+// at real speed, for the reliability figures. Not part of the test suite:
+// `make soak` runs the full length, `make soak-short` a short one.
+//
+// Soak: measurements one after another in one process, the scene's lag
+// changed before each across 0.1 to 780 ms and its noise from off to
+// -20 dB. Every result must be within two samples of the truth (exact with
+// the noise off); a "Done" outside that is a wrong result, a not found is
+// an error. RSS, threads, open kernel handles and file descriptors are
+// taken after a warm-up and at the end.
+//
+// Hot-plug: while the program measures one measurement after another, a
+// second thread takes the simulated analyser away and brings it back at
+// random moments, and now and then resets its hardware instead. Any "Done"
+// must be exact; a measurement with no plug event from its start to its
+// end, begun with the device open, must be found and exact. The time from
+// a hardware reset until the set-up has gone out again is measured.
+//
+// Usage: tarvo_soak [--measurements N] [--cycles N] [--seed N]
+// Exit status 0 when every criterion held, 1 otherwise.
+#include "drivers/scene/AcousticScene.h"
+#include "drivers/sim/SimAnalyser.h"
+#include "drivers/sim/SimWaveOut.h"
+#include "engine/TarvoApp.h"
+#include "platform/kernel/KernelTesting.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    int nMeasurements = 1000;
+    int nCycles = 1000;
+    unsigned nSeed = 12;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const long value = std::strtol(argv[i + 1], nullptr, 10);
+        if (value < 0) {
+            return false;
+        }
+        if (name == "--measurements") {
+            options.nMeasurements = static_cast<int>(value);
+        } else if (name == "--cycles") {
+            options.nCycles = static_cast<int>(value);
+        } else if (name == "--seed") {
+            options.nSeed = static_cast<unsigned>(value);
+        } else {
+            return false;
+        }
+    }
+    return argc % 2 == 1;
+}
+
+struct ProcessStats {
+    long nRssKb = 0;
+    long nThreads = 0;
+    long nFds = 0;
+    size_t nHandles = 0;
+};
+
+long StatusField(const char* pszName) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t nLength = std::strlen(pszName);
+    while (std::getline(status, line)) {
+        if (line.compare(0, nLength, pszName) == 0) {
+            return std::strtol(line.c_str() + nLength, nullptr, 10);
+        }
+    }
+    return -1;
+}
+
+ProcessStats TakeStats() {
+    ProcessStats stats;
+    stats.nRssKb = StatusField("VmRSS:");
+    stats.nThreads = StatusField("Threads:");
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        ++stats.nFds;
+    }
+    stats.nHandles = KernelTesting::OpenHandleCount();
+    return stats;
+}
+
+// Ends the process when nothing has moved for a minute: a deadlock is a
+// finding, not a hang of the run.
+class ProgressWatch {
+public:
+    ProgressWatch()
+        : m_thread([this] {
+              int64_t nLast = -1;
+              while (!m_bDone) {
+                  for (int i = 0; i < 600 && !m_bDone; ++i) {
+                      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                  }
+                  const int64_t nNow = m_nProgress;
+                  if (!m_bDone && nNow == nLast) {
+                      std::printf("soak: no progress for a minute: deadlock\n");
+                      std::fflush(stdout);
+                      std::_Exit(2);
+                  }
+                  nLast = nNow;
+              }
+          }) {}
+    ~ProgressWatch() {
+        m_bDone = true;
+        m_thread.join();
+    }
+    void Tick() { ++m_nProgress; }
+
+private:
+    std::atomic<bool> m_bDone{false};
+    std::atomic<int64_t> m_nProgress{0};
+    std::thread m_thread;
+};
+
+// A lag across 0.1..780 ms, half the time spread evenly on a log scale so
+// that short lags are as well covered as long ones.
+SceneParams RandomScene(std::mt19937& rng, bool bNoise) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double dLagMs =
+        unit(rng) < 0.5 ? 0.1 + 779.9 * unit(rng) : 0.1 * std::pow(7800.0, unit(rng));
+    SceneParams p;
+    p.dRefDelayMs = 1.0 * unit(rng);
+    p.dMeasDelayMs = p.dRefDelayMs + dLagMs;
+    p.bNoise = false;
+    if (bNoise) {
+        constexpr double kFloors[] = {0.0, -90.0, -60.0, -40.0, -30.0, -20.0}; // 0: off
+        const double dFloor = kFloors[rng() % std::size(kFloors)];
+        p.bNoise = dFloor != 0.0;
+        p.dNoiseDb = dFloor;
+    }
+    return p;
+}
+
+// How far a "Done" may be from the truth. With the noise off it must be
+// exact; two samples down to a -30 dB floor. At -20 dB the half-peak method
+// itself moves each crossing: the click rises by 3200 every second sample,
+// 1600 at the default -6 dB level, and noise of up to 3277 either way
+// lets a crossing come up to four steps early on either channel. Beyond
+// that the result is wrong.
+int ToleranceSamples(const SceneParams& p) {
+    if (!p.bNoise) {
+        return 0;
+    }
+    return p.dNoiseDb > -25.0 ? 8 : 2;
+}
+
+int TrueLagSamples(const SceneParams& p) {
+    return p.MeasDelaySamples() - p.RefDelaySamples();
+}
+
+int LagSamples(const ImpulseResult& r) {
+    return static_cast<int>(std::lround(r.lagSeconds * kSampleRate));
+}
+
+void SleepMs(std::mt19937& rng, int nLo, int nHi) {
+    std::uniform_int_distribution<int> ms(nLo, nHi);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms(rng)));
+}
+
+struct World {
+    std::shared_ptr<CAcousticScene> pScene;
+    std::unique_ptr<CTarvoApp> pApp;
+};
+
+bool SetUp(World& world) {
+    world.pScene = std::make_shared<CAcousticScene>(SceneParams{});
+    if (!RegisterSimWaveOut(world.pScene) || !SelectWaveOutBackend(kSimWaveOutName) ||
+        !InstallSimAnalyser(world.pScene)) {
+        std::printf("soak: the simulated devices could not be put in place\n");
+        return false;
+    }
+    world.pApp = std::make_unique<CTarvoApp>();
+    if (!world.pApp->StartCaptureThread() || !world.pApp->WaitForCaptureSetUp(10000)) {
+        std::printf("soak: the capture thread did not set the analyser up\n");
+        return false;
+    }
+    return true;
+}
+
+bool RunSoak(World& world, int nMeasurements, std::mt19937& rng, ProgressWatch& watch) {
+    const int nWarmUp = std::min(20, nMeasurements / 3);
+    int nWrong = 0;
+    int nErrors = 0;
+    int nWorstQuiet = 0;
+    int nWorstNoisy = 0; // down to -30 dB
+    int nWorstLoud = 0;  // -20 dB
+    int nBeyondTwo = 0;
+    ProcessStats start = TakeStats();
+    long nRssMax = 0;
+    for (int i = 0; i < nMeasurements; ++i) {
+        const SceneParams p = RandomScene(rng, true);
+        world.pScene->SetParams(p);
+        SleepMs(rng, 150, 400); // the user between taps; the capture thread idles
+        const ImpulseResult r = world.pApp->MeasureLag();
+        watch.Tick();
+        const int nTruth = TrueLagSamples(p);
+        const int nOff = std::abs(LagSamples(r) - nTruth);
+        if (!r.found) {
+            ++nErrors;
+            std::printf("soak: #%d not found (lag %.3f ms, noise %s%.0f dB)\n", i,
+                        nTruth * 1000.0 / kSampleRate, p.bNoise ? "" : "off ", p.dNoiseDb);
+        } else if (nOff > ToleranceSamples(p)) {
+            ++nWrong;
+            std::printf("soak: #%d WRONG Done: %d samples for %d (noise %s%.0f dB)\n", i,
+                        LagSamples(r), nTruth, p.bNoise ? "" : "off ", p.dNoiseDb);
+        }
+        if (r.found) {
+            int& nWorst = !p.bNoise ? nWorstQuiet : p.dNoiseDb > -25.0 ? nWorstLoud : nWorstNoisy;
+            nWorst = std::max(nWorst, nOff);
+            nBeyondTwo += nOff > 2 ? 1 : 0;
+        }
+        if (i + 1 == nWarmUp) {
+            start = TakeStats();
+        }
+        if (i + 1 > nWarmUp) {
+            nRssMax = std::max(nRssMax, TakeStats().nRssKb);
+        }
+        if ((i + 1) % 100 == 0) {
+            const ProcessStats now = TakeStats();
+            std::printf("soak: %d measurements, RSS %ld kB, %ld threads, %zu handles\n", i + 1,
+                        now.nRssKb, now.nThreads, now.nHandles);
+            std::fflush(stdout);
+        }
+    }
+    const ProcessStats end = TakeStats();
+    std::printf("soak: %d measurements: %d wrong \"Done\", %d not found; worst deviation in "
+                "samples: %d with the noise off, %d with noise down to -30 dB, %d at -20 dB; "
+                "%d results more than two samples off\n",
+                nMeasurements, nWrong, nErrors, nWorstQuiet, nWorstNoisy, nWorstLoud, nBeyondTwo);
+    std::printf("soak: after %d warm-up: RSS %ld kB -> %ld kB (max %ld), threads %ld -> %ld, "
+                "handles %zu -> %zu, fds %ld -> %ld\n",
+                nWarmUp, start.nRssKb, end.nRssKb, nRssMax, start.nThreads, end.nThreads,
+                start.nHandles, end.nHandles, start.nFds, end.nFds);
+    // Flat: within what the allocator may keep back, 256 kB.
+    const bool bFlat = end.nRssKb - start.nRssKb <= 256 && end.nThreads == start.nThreads &&
+                       end.nHandles == start.nHandles && end.nFds == start.nFds;
+    return nWrong == 0 && nErrors == 0 && bFlat;
+}
+
+// Plug events: odd while the analyser is away or its set-up is being
+// restored, even while it is in place and set up.
+struct PlugState {
+    std::atomic<int64_t> nEvents{0};
+    std::atomic<bool> bDone{false};
+    int nRemovals = 0;
+    int nResets = 0;
+    int64_t nWorstResetMs = 0;
+    int64_t nTotalResetMs = 0;
+    int nResetsMissed = 0;
+};
+
+void PlugCycles(World& world, int nCycles, unsigned nSeed, PlugState& state, ProgressWatch& watch) {
+    std::mt19937 rng(nSeed * 7919u + 1u);
+    CKtxInputDevice& device = world.pApp->m_inputDevice;
+    for (int c = 0; c < nCycles; ++c) {
+        // Now and then long enough in place for whole measurements.
+        if (c % 5 == 4) {
+            SleepMs(rng, 1500, 2500);
+        } else {
+            SleepMs(rng, 0, 1200);
+        }
+        ++state.nEvents;
+        if (c % 10 == 9) {
+            // The watchdog must notice and send the set-up again.
+            const uint32_t nSerial = device.StreamSerial();
+            const auto t0 = Clock::now();
+            ResetSimAnalyser();
+            while (device.StreamSerial() == nSerial &&
+                   Clock::now() - t0 < std::chrono::seconds(5)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            const int64_t nMs =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+            state.nResetsMissed += device.StreamSerial() == nSerial ? 1 : 0;
+            state.nWorstResetMs = std::max(state.nWorstResetMs, nMs);
+            state.nTotalResetMs += nMs;
+            ++state.nResets;
+            // A read that was waiting for the re-initialisation sees the
+            // break after it; in place again once that read is over.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        } else {
+            // Back in place once the device object has handled both the
+            // removal and the arrival: two stream breaks.
+            const uint32_t nSerial = device.StreamSerial();
+            RemoveSimAnalyser();
+            SleepMs(rng, 0, 150);
+            InstallSimAnalyser(world.pScene);
+            const auto t0 = Clock::now();
+            while (device.StreamSerial() - nSerial < 2 &&
+                   Clock::now() - t0 < std::chrono::seconds(5)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            // The capture thread polls for the device every 100 ms; a window
+            // that begins before its first read of the new stream misses the
+            // stretch before that read, which fails safe as not found. In
+            // place once it is surely reading again.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ++state.nRemovals;
+        }
+        ++state.nEvents;
+        watch.Tick();
+    }
+    state.bDone = true;
+}
+
+bool RunHotPlug(World& world, int nCycles, unsigned nSeed, std::mt19937& rng,
+                ProgressWatch& watch) {
+    // Warm-up: the output's and the device's threads and queues are made
+    // on first use.
+    for (int i = 0; i < 3; ++i) {
+        world.pApp->MeasureLag();
+    }
+    const ProcessStats start = TakeStats();
+    PlugState state;
+    std::thread plugger(PlugCycles, std::ref(world), nCycles, nSeed, std::ref(state),
+                        std::ref(watch));
+    int nMeasured = 0, nFound = 0, nWrong = 0, nClean = 0, nCleanMissed = 0;
+    while (!state.bDone) {
+        const SceneParams p = RandomScene(rng, false);
+        world.pScene->SetParams(p);
+        SleepMs(rng, 0, 200);
+        const int64_t nBefore = state.nEvents;
+        const bool bOpen = world.pApp->m_inputDevice.IsOpen();
+        const ImpulseResult r = world.pApp->MeasureLag();
+        const bool bClean = bOpen && nBefore % 2 == 0 && state.nEvents == nBefore;
+        ++nMeasured;
+        nFound += r.found ? 1 : 0;
+        nClean += bClean ? 1 : 0;
+        if (r.found && LagSamples(r) != TrueLagSamples(p)) {
+            ++nWrong;
+            std::printf("hot-plug: WRONG Done: %d samples for %d\n", LagSamples(r),
+                        TrueLagSamples(p));
+        } else if (bClean && !r.found) {
+            ++nCleanMissed;
+            std::printf("hot-plug: not found with the device in place (lag %d samples)\n",
+                        TrueLagSamples(p));
+        }
+    }
+    plugger.join();
+    // Back for good: a few more, which must all be exact.
+    for (int i = 0; i < 5; ++i) {
+        for (int nWait = 0; nWait < 100 && !world.pApp->m_inputDevice.IsOpen(); ++nWait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const SceneParams p = RandomScene(rng, false);
+        world.pScene->SetParams(p);
+        const ImpulseResult r = world.pApp->MeasureLag();
+        ++nMeasured;
+        ++nClean;
+        nFound += r.found ? 1 : 0;
+        if (!r.found || LagSamples(r) != TrueLagSamples(p)) {
+            ++nCleanMissed;
+            std::printf("hot-plug: after the cycles: %s\n", r.found ? "WRONG" : "not found");
+        }
+    }
+    const ProcessStats end = TakeStats();
+    std::printf("hot-plug: %d cycles (%d removal and arrival, %d hardware resets), %d "
+                "measurements: %d wrong \"Done\", %d found, %d not found\n",
+                nCycles, state.nRemovals, state.nResets, nMeasured, nWrong, nFound,
+                nMeasured - nFound);
+    std::printf("hot-plug: %d measurements with the device in place throughout, %d of them not "
+                "exact\n",
+                nClean, nCleanMissed);
+    std::printf("hot-plug: a reset set up again after at most %lld ms (mean %lld), %d not "
+                "within 5 s\n",
+                static_cast<long long>(state.nWorstResetMs),
+                static_cast<long long>(state.nResets > 0 ? state.nTotalResetMs / state.nResets : 0),
+                state.nResetsMissed);
+    std::printf("hot-plug: RSS %ld kB -> %ld kB, threads %ld -> %ld, handles %zu -> %zu, fds %ld "
+                "-> %ld\n",
+                start.nRssKb, end.nRssKb, start.nThreads, end.nThreads, start.nHandles,
+                end.nHandles, start.nFds, end.nFds);
+    return nWrong == 0 && nCleanMissed == 0 && state.nResetsMissed == 0 &&
+           state.nWorstResetMs < 1000 && end.nThreads == start.nThreads &&
+           end.nHandles == start.nHandles && end.nFds == start.nFds;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: tarvo_soak [--measurements N] [--cycles N] [--seed N]\n");
+        return 2;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    World world;
+    if (!SetUp(world)) {
+        return 1;
+    }
+    std::mt19937 rng(options.nSeed);
+    bool bPassed = true;
+    {
+        ProgressWatch watch;
+        if (options.nMeasurements > 0) {
+            bPassed = RunSoak(world, options.nMeasurements, rng, watch) && bPassed;
+        }
+        if (options.nCycles > 0) {
+            bPassed = RunHotPlug(world, options.nCycles, options.nSeed, rng, watch) && bPassed;
+        }
+    }
+    const int nExit = world.pApp->ExitInstance();
+    if (!world.pApp->CaptureThreadEnded(5000)) {
+        std::printf("soak: the capture thread did not end\n");
+        return world.pApp->FinishProcess(1);
+    }
+    world.pApp.reset();
+    RemoveSimAnalyser();
+    std::printf("soak: %s\n", bPassed ? "passed" : "FAILED");
+    return bPassed ? nExit : 1;
+}

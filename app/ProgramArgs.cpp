@@ -34,12 +34,15 @@ ProgramAction ParseProgramArgs(int argc, const char* const* argv, std::string& m
     if (argc == 2 && arg == "--version") {
         return ProgramAction::Version;
     }
+    if (argc == 2 && arg == "--list-devices") {
+        return ProgramAction::ListDevices;
+    }
     // The first argument that is not an option we know, or else the one
     // too many.
     std::string_view bad = argv[argc - 1];
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (a != "--help" && a != "-h" && a != "--version") {
+        if (a != "--help" && a != "-h" && a != "--version" && a != "--list-devices") {
             bad = a;
             break;
         }
@@ -49,15 +52,16 @@ ProgramAction ParseProgramArgs(int argc, const char* const* argv, std::string& m
 }
 
 std::string HelpText() {
-    return "Usage: tarvo [--help | --version]\n"
+    return "Usage: tarvo [--help | --version | --list-devices]\n"
            "Measures acoustic lag: tap the button, and the screen shows the difference\n"
            "between the click's arrival on the reference and the measured microphone\n"
            "in milliseconds, feet and meters.\n"
            "\n"
            "Environment:\n"
            "  TARVO_DISPLAY  auto (default) | sdl | headless\n"
-           "  TARVO_INPUT    sim (default) | none\n"
-           "  TARVO_OUTPUT   sim (default) | null\n"
+           "  TARVO_INPUT    sim (default) | none | alsa:<pcm>\n"
+           "  TARVO_OUTPUT   sim (default) | null | alsa:<pcm>\n"
+           "  TARVO_ALSA_CONFIG  an ALSA configuration file read instead of the system's\n"
            "  TARVO_SIM      ref=<ms>ms,meas=<ms>ms,level=<dB>dB,noise=<dB>dB|off\n";
 }
 

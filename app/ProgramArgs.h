@@ -4,7 +4,7 @@
 
 #include <string>
 
-enum class ProgramAction { Run, Help, Version, Error };
+enum class ProgramAction { Run, Help, Version, ListDevices, Error };
 
 // What the arguments ask for; for Error, a one-line message.
 ProgramAction ParseProgramArgs(int argc, const char* const* argv, std::string& message);

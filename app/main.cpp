@@ -1,7 +1,8 @@
 // Tarvo's entry point, the one place that wires drivers to the product:
 // what stands behind the analyser, the audio output and the window comes
 // from the environment (see drivers/config/DriverConfig.h); the command
-// line takes only --help and --version.
+// line takes only --help, --version and --list-devices (the ALSA devices
+// that could serve).
 //
 // With a display the program runs in its window until "Exit", a close or
 // a minimise. Without one it runs in memory, makes one measurement with a
@@ -92,6 +93,11 @@ int main(int argc, char** argv) {
     case ProgramAction::Version:
         std::fputs(VersionText().c_str(), stdout);
         return 0;
+    case ProgramAction::ListDevices: {
+        int nListCode = 0;
+        (void)RunDriverCommand(argc, argv, nListCode); // the arguments ask for it
+        return nListCode;
+    }
     case ProgramAction::Error:
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;

@@ -20,9 +20,9 @@
 
 class CKtxInputDevice : public CInputDevice {
 public:
-    static constexpr LPCWSTR kDeviceName = u"KTX1:";
+    static constexpr LPCWSTR kDeviceName = Ktx::kDeviceName;
     static constexpr LPCWSTR kThresholdEventName = u"evKTXThreshold";
-    static constexpr int32_t kSampleRate = 44100;
+    static constexpr int32_t kSampleRate = Ktx::kSampleRate;
     static constexpr DWORD kWatchdogPeriodMs = 500;
     static constexpr DWORD kMessageBytes = 160;
 

@@ -29,6 +29,8 @@ packages=(
   imagemagick
   desktop-file-utils
   x11-utils
+  libasound2-dev
+  libudev-dev
 )
 
 missing=()

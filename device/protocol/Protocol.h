@@ -13,6 +13,16 @@
 
 namespace Ktx {
 
+// ---- The stream ---------------------------------------------------------------------------------
+// The driver's device name, its one sample rate, and the block the capture loop asks for: one
+// definition each, for the device object, the engine and whatever stands behind the name.
+inline constexpr char16_t kDeviceName[] = u"KTX1:";
+inline constexpr int32_t kSampleRate = 44100;
+inline constexpr int32_t kChannels = 2;
+inline constexpr int32_t kBlockSamples = 4410; // a tenth of a second per channel
+// How many complete blocks a reader may fall behind before whole blocks are skipped.
+inline constexpr int32_t kBacklogBlocks = 4;
+
 // ---- Control codes ----------------------------------------------------------------------------
 // A code packs device type (bits 16-31), access (bits 14-15, 0 = any), function (bits 2-13)
 // and transfer method (bits 0-1, 0 = buffered). Only the function varies between our requests.

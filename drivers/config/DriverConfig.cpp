@@ -1,5 +1,6 @@
 #include "drivers/config/DriverConfig.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -110,9 +111,37 @@ bool ParseChoice(const char* variable, std::string_view value, const Choice<Kind
     return false;
 }
 
-constexpr Choice<InputKind> kInputChoices[] = {{"sim", InputKind::Sim}, {"none", InputKind::None}};
-constexpr Choice<OutputKind> kOutputChoices[] = {{"sim", OutputKind::Sim},
-                                                 {"null", OutputKind::Null}};
+// "alsa:<pcm>" is matched by its prefix (see ParseAlsaChoice); it is in
+// the tables so that an error lists it.
+constexpr std::string_view kAlsaPrefix = "alsa:";
+constexpr Choice<InputKind> kInputChoices[] = {
+    {"sim", InputKind::Sim}, {"none", InputKind::None}, {"alsa:<pcm>", InputKind::Alsa}};
+constexpr Choice<OutputKind> kOutputChoices[] = {
+    {"sim", OutputKind::Sim}, {"null", OutputKind::Null}, {"alsa:<pcm>", OutputKind::Alsa}};
+
+// alsa:<pcm> with a name that ALSA could take: printable, no spaces.
+template <class Kind, size_t N>
+bool ParseAlsaChoice(const char* variable, std::string_view value, const Choice<Kind> (&choices)[N],
+                     Kind& kind, std::string& pcm, std::string& error) {
+    const std::string_view trimmed = Trim(value);
+    if (trimmed.substr(0, kAlsaPrefix.size()) != kAlsaPrefix) {
+        pcm.clear();
+        return ParseChoice(variable, value, choices, kind, error);
+    }
+    const std::string_view name = trimmed.substr(kAlsaPrefix.size());
+    const bool bPrintable = std::all_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F;
+    });
+    if (name.empty() || !bPrintable) {
+        error = std::string(variable) + "=" + Quote(value) +
+                ": alsa: needs a PCM name after it, e.g. alsa:hw:CARD=USB,DEV=0 (see tarvo "
+                "--list-devices)";
+        return false;
+    }
+    kind = Kind::Alsa;
+    pcm = std::string(name);
+    return true;
+}
 
 constexpr Choice<DisplayKind> kDisplayChoices[] = {
     {"auto", DisplayKind::Auto}, {"sdl", DisplayKind::Sdl}, {"headless", DisplayKind::Headless}};
@@ -124,12 +153,24 @@ const char* Env(const char* name) {
 
 } // namespace
 
+bool ParseInputChoice(std::string_view value, InputKind& kind, std::string& pcm,
+                      std::string& error) {
+    return ParseAlsaChoice("TARVO_INPUT", value, kInputChoices, kind, pcm, error);
+}
+
+bool ParseOutputChoice(std::string_view value, OutputKind& kind, std::string& pcm,
+                       std::string& error) {
+    return ParseAlsaChoice("TARVO_OUTPUT", value, kOutputChoices, kind, pcm, error);
+}
+
 bool ParseInputChoice(std::string_view value, InputKind& kind, std::string& error) {
-    return ParseChoice("TARVO_INPUT", value, kInputChoices, kind, error);
+    std::string pcm;
+    return ParseInputChoice(value, kind, pcm, error);
 }
 
 bool ParseOutputChoice(std::string_view value, OutputKind& kind, std::string& error) {
-    return ParseChoice("TARVO_OUTPUT", value, kOutputChoices, kind, error);
+    std::string pcm;
+    return ParseOutputChoice(value, kind, pcm, error);
 }
 
 bool ParseDisplayChoice(std::string_view value, DisplayKind& kind, std::string& error) {
@@ -165,8 +206,9 @@ bool ParseSceneParams(std::string_view value, SceneParams& params, std::string& 
 }
 
 bool ReadDriverConfig(DriverConfig& config, std::string& error) {
-    return ParseInputChoice(Env("TARVO_INPUT"), config.input, error) &&
-           ParseOutputChoice(Env("TARVO_OUTPUT"), config.output, error) &&
+    config.alsaConfigPath = Trim(Env("TARVO_ALSA_CONFIG"));
+    return ParseInputChoice(Env("TARVO_INPUT"), config.input, config.inputPcm, error) &&
+           ParseOutputChoice(Env("TARVO_OUTPUT"), config.output, config.outputPcm, error) &&
            ParseDisplayChoice(Env("TARVO_DISPLAY"), config.display, error) &&
            ParseSceneParams(Env("TARVO_SIM"), config.scene, error);
 }

@@ -2,8 +2,10 @@
 // environment. The program itself takes no options; these variables are for
 // running it on other hardware and for testing:
 //
-//   TARVO_INPUT   sim (default) | none
-//   TARVO_OUTPUT  sim (default) | null
+//   TARVO_INPUT   sim (default) | none | alsa:<pcm>
+//   TARVO_OUTPUT  sim (default) | null | alsa:<pcm>
+//   TARVO_ALSA_CONFIG  a file of ALSA configuration read instead of the
+//                 system's (empty: the system's)
 //   TARVO_DISPLAY auto (default: a window where DISPLAY or WAYLAND_DISPLAY
 //                 names a display, in memory otherwise) | sdl | headless
 //   TARVO_SIM     comma-separated key=value: ref=<ms>ms, meas=<ms>ms,
@@ -18,14 +20,17 @@
 #include <string>
 #include <string_view>
 
-enum class InputKind { Sim, None };
-enum class OutputKind { Sim, Null };
+enum class InputKind { Sim, None, Alsa };
+enum class OutputKind { Sim, Null, Alsa };
 enum class DisplayKind { Auto, Sdl, Headless };
 
 struct DriverConfig {
     InputKind input = InputKind::Sim;
     OutputKind output = OutputKind::Sim;
     DisplayKind display = DisplayKind::Auto;
+    std::string inputPcm;  // the ALSA PCM name, for InputKind::Alsa
+    std::string outputPcm; // the ALSA PCM name, for OutputKind::Alsa
+    std::string alsaConfigPath;
     SceneParams scene;
 };
 
@@ -33,6 +38,11 @@ struct DriverConfig {
 // message in error. An empty or absent value keeps the default.
 bool ParseInputChoice(std::string_view value, InputKind& kind, std::string& error);
 bool ParseOutputChoice(std::string_view value, OutputKind& kind, std::string& error);
+// The same, with the PCM name of an alsa:<pcm> choice in pcm.
+bool ParseInputChoice(std::string_view value, InputKind& kind, std::string& pcm,
+                      std::string& error);
+bool ParseOutputChoice(std::string_view value, OutputKind& kind, std::string& pcm,
+                       std::string& error);
 bool ParseDisplayChoice(std::string_view value, DisplayKind& kind, std::string& error);
 bool ParseSceneParams(std::string_view value, SceneParams& params, std::string& error);
 

@@ -4,9 +4,12 @@
 // record what reached it, in order.
 //
 // Implements: failures of open, prepare, write, unprepare and close, each
-// after a number of successful calls and for a number of calls; holding and
-// releasing the played reports; a record of the calls and reports.
-// Lacks: faults in the playing itself (a buffer is always played whole).
+// after a number of successful calls and for a number of calls; a device
+// that fails while playing (its position reports an error from then on);
+// holding the played position back at the last released buffer and letting
+// buffers go one by one; a record of the calls and of each buffer as its
+// played position is reported.
+// Lacks: partial buffers (a position is only ever held at a buffer's end).
 #pragma once
 
 #include "platform/waveout/WaveOutBackend.h"
@@ -37,17 +40,20 @@ public:
     ~CFaultWaveOutBackend() override;
 
     MMRESULT CheckFormat(const WAVEFORMATEX& format) const override;
-    MMRESULT Open(const WAVEFORMATEX& format, CWaveOutSink& sink,
-                  std::unique_ptr<CWaveOutStream>& pStream) override;
+    MMRESULT Open(const WAVEFORMATEX& format, std::unique_ptr<CWaveOutStream>& pStream) override;
 
     // From now on op fails with nError, after nSkip more calls that succeed,
     // for nTimes calls (-1: for good). Played cannot fail.
     void FailCall(WaveOutOp op, MMRESULT nError, int nSkip = 0, int nTimes = 1);
+    // From now on every stream's position reports nError, as a device that
+    // failed or left does, until ClearFaults.
+    void FailPlaying(MMRESULT nError);
     void ClearFaults();
 
-    // While holding, played buffers are kept back; ReleasePlayed hands up to
-    // nCount of them (-1: all) back in order and returns how many it did.
-    // Ending the hold releases them all.
+    // While holding, the played position stops at the last released
+    // buffer; ReleasePlayed lets up to nCount buffers that the inner device
+    // has played (-1: all of them) go, in order, and returns how many it
+    // did. Ending the hold lets everything go.
     void HoldPlayed(bool bHold);
     int ReleasePlayed(int nCount = -1);
     int HeldCount() const;

@@ -1,21 +1,88 @@
 #include "drivers/install/InstallDrivers.h"
 
+#include "drivers/alsa/AlsaAnalyser.h"
+#include "drivers/alsa/AlsaDevices.h"
+#include "drivers/alsa/AlsaWaveOut.h"
 #include "drivers/null/NullWaveOut.h"
 #include "drivers/sim/SimAnalyser.h"
 #include "drivers/sim/SimWaveOut.h"
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <mutex>
+#include <string_view>
 
-bool InstallDrivers(const DriverConfig& config, std::string& error) {
-    auto pScene = std::make_shared<CAcousticScene>(config.scene);
+namespace {
+
+// The ALSA analyser's watcher runs for the whole process. Never destroyed,
+// so that no thread finishing at exit meets a destroyed object.
+struct Installed {
+    std::mutex mutex;
+    std::unique_ptr<CAlsaAnalyser> pAlsaInput;
+};
+
+Installed& TheInstalled() {
+    static Installed* pInstalled = new Installed;
+    return *pInstalled;
+}
+
+bool LoadAlsaConfig(const std::string& path, AlsaConfigPtr& pConfig, std::string& error) {
+    if (path.empty()) {
+        return true; // the system's
+    }
+    std::ifstream file(path);
+    if (!file) {
+        error = "TARVO_ALSA_CONFIG: cannot read '" + path + "'";
+        return false;
+    }
+    const std::string text{std::istreambuf_iterator<char>(file), {}};
+    std::string why;
+    pConfig = ParseAlsaConfig(text, why);
+    if (!pConfig) {
+        error = "TARVO_ALSA_CONFIG: '" + path + "': " + why;
+        return false;
+    }
+    return true;
+}
+
+bool InstallInput(const DriverConfig& config, const std::shared_ptr<CAcousticScene>& pScene,
+                  const AlsaConfigPtr& pAlsaConfig, std::string& error) {
     if (config.input == InputKind::Sim && !InstallSimAnalyser(pScene)) {
         error = "the simulated analyser could not be installed as KTX1:";
         return false;
     }
+    if (config.input != InputKind::Alsa) {
+        return true;
+    }
+    auto pAnalyser = std::make_unique<CAlsaAnalyser>(config.inputPcm, pAlsaConfig);
+    if (!pAnalyser->Start(error)) {
+        return false;
+    }
+    Installed& installed = TheInstalled();
+    std::lock_guard guard(installed.mutex);
+    installed.pAlsaInput = std::move(pAnalyser);
+    return true;
+}
+
+bool InstallOutput(const DriverConfig& config, const std::shared_ptr<CAcousticScene>& pScene,
+                   const AlsaConfigPtr& pAlsaConfig, std::string& error) {
     const char* pszOutput = kSimWaveOutName;
     if (config.output == OutputKind::Null) {
         RegisterNullWaveOut();
         pszOutput = kNullWaveOutName;
+    } else if (config.output == OutputKind::Alsa) {
+        // An unknown name is a mistake to say now; an absent device only
+        // fails the open of a measurement, in the program's error box.
+        if (OpenAlsaPcm(config.outputPcm, SND_PCM_STREAM_PLAYBACK, pAlsaConfig).eError ==
+            AlsaOpenError::UnknownName) {
+            error = "TARVO_OUTPUT: ALSA knows no PCM named '" + config.outputPcm +
+                    "' (see tarvo --list-devices)";
+            return false;
+        }
+        RegisterAlsaWaveOut(config.outputPcm, pAlsaConfig);
+        pszOutput = kAlsaWaveOutName;
     } else if (!RegisterSimWaveOut(pScene)) {
         error = "the simulated audio output could not be registered";
         return false;
@@ -24,5 +91,53 @@ bool InstallDrivers(const DriverConfig& config, std::string& error) {
         error = std::string("the audio output '") + pszOutput + "' could not be selected";
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool InstallDrivers(const DriverConfig& config, std::string& error) {
+    AlsaConfigPtr pAlsaConfig;
+    if (config.input == InputKind::Alsa || config.output == OutputKind::Alsa) {
+        QuietAlsaErrors(); // our own lines say what went wrong
+        if (!LoadAlsaConfig(config.alsaConfigPath, pAlsaConfig, error)) {
+            return false;
+        }
+    }
+    auto pScene = std::make_shared<CAcousticScene>(config.scene);
+    if (!InstallOutput(config, pScene, pAlsaConfig, error) ||
+        !InstallInput(config, pScene, pAlsaConfig, error)) {
+        RemoveInstalledDrivers();
+        return false;
+    }
+    return true;
+}
+
+void RemoveInstalledDrivers() {
+    std::unique_ptr<CAlsaAnalyser> pAlsaInput;
+    {
+        Installed& installed = TheInstalled();
+        std::lock_guard guard(installed.mutex);
+        pAlsaInput = std::move(installed.pAlsaInput);
+    }
+    pAlsaInput.reset();        // stops its watcher and takes it out of KTX1:
+    (void)RemoveSimAnalyser(); // false when none was installed, which is fine
+}
+
+bool RunDriverCommand(int argc, char** argv, int& nExitCode) {
+    if (argc < 2 || argv[1] == nullptr || std::string_view(argv[1]) != "--list-devices") {
+        return false;
+    }
+    QuietAlsaErrors();
+    DriverConfig config;
+    std::string error;
+    AlsaConfigPtr pAlsaConfig;
+    (void)ReadDriverConfig(config, error); // only its configuration file matters here
+    if (!LoadAlsaConfig(config.alsaConfigPath, pAlsaConfig, error)) {
+        std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+        nExitCode = 2;
+        return true;
+    }
+    nExitCode = PrintAlsaDevices(stdout, pAlsaConfig);
     return true;
 }

@@ -6,14 +6,10 @@ MMRESULT CNullWaveOutBackend::CheckFormat(const WAVEFORMATEX&) const {
     return MMSYSERR_NOERROR; // whatever the platform accepts
 }
 
-MMRESULT CNullWaveOutBackend::Open(const WAVEFORMATEX& format, CWaveOutSink& sink,
+MMRESULT CNullWaveOutBackend::Open(const WAVEFORMATEX& format,
                                    std::unique_ptr<CWaveOutStream>& pStream) {
-    auto pPaced = std::make_unique<CPacedWaveOutStream>(format, sink);
-    const MMRESULT result = pPaced->Start();
-    if (result == MMSYSERR_NOERROR) {
-        pStream = std::move(pPaced);
-    }
-    return result;
+    pStream = std::make_unique<CPacedWaveOutStream>(format);
+    return MMSYSERR_NOERROR;
 }
 
 void RegisterNullWaveOut() {

@@ -11,8 +11,7 @@
 class CNullWaveOutBackend final : public CWaveOutBackend {
 public:
     MMRESULT CheckFormat(const WAVEFORMATEX& format) const override;
-    MMRESULT Open(const WAVEFORMATEX& format, CWaveOutSink& sink,
-                  std::unique_ptr<CWaveOutStream>& pStream) override;
+    MMRESULT Open(const WAVEFORMATEX& format, std::unique_ptr<CWaveOutStream>& pStream) override;
 };
 
 inline constexpr const char* kNullWaveOutName = "null";

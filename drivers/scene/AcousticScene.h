@@ -8,6 +8,8 @@
 // index, so rendering the same stretch twice gives the same samples.
 #pragma once
 
+#include "device/protocol/Protocol.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -29,7 +31,7 @@ struct SceneParams {
 
 class CAcousticScene {
 public:
-    static constexpr int kSampleRate = 44100;
+    static constexpr int kSampleRate = Ktx::kSampleRate;
     // How far back and ahead of the newest emitted sample the timeline is
     // kept: enough for the longest delay plus a block and the output's
     // queue, with room to spare.

@@ -1,34 +1,27 @@
 #include "drivers/sim/SimAnalyser.h"
 
-#include "drivers/sim/SimAnalyserFile.h"
-#include "platform/devio/DevIo.h"
+#include "drivers/sim/SceneSource.h"
 
 #include <mutex>
 
 namespace {
 
-// The one installed instance: the device name is process-wide.
+// The simulated analyser that InstallSimAnalyser put in place.
 struct Installation {
     std::mutex mutex;
-    std::shared_ptr<CSimAnalyser> pDriver;
+    std::shared_ptr<CAnalyserDriver> pDriver;
 };
 
 Installation& TheInstallation() {
-    static Installation installation;
-    return installation;
+    static Installation* pInstallation = new Installation; // outlives threads ending at exit
+    return *pInstallation;
 }
 
 } // namespace
 
-CSimAnalyser::CSimAnalyser(std::shared_ptr<CAcousticScene> pScene)
-    : m_pHardware(std::make_shared<CSimAnalyserHardware>(std::move(pScene))) {}
-
-std::unique_ptr<CStreamFile> CSimAnalyser::OpenFile(DWORD, DWORD) {
-    return std::make_unique<CSimAnalyserFile>(m_pHardware);
-}
-
-void CSimAnalyser::SimulateHardwareReset() {
-    m_pHardware->Reset();
+std::shared_ptr<CAnalyserDriver> MakeSimAnalyser(std::shared_ptr<CAcousticScene> pScene) {
+    return std::make_shared<CAnalyserDriver>(
+        [pScene = std::move(pScene)](DWORD*) { return std::make_unique<CSceneSource>(pScene); });
 }
 
 bool InstallSimAnalyser(std::shared_ptr<CAcousticScene> pScene) {
@@ -40,8 +33,8 @@ bool InstallSimAnalyser(std::shared_ptr<CAcousticScene> pScene) {
     if (installation.pDriver) {
         return false;
     }
-    auto pDriver = std::make_shared<CSimAnalyser>(std::move(pScene));
-    if (!ActivateStreamDevice(kSimAnalyserName, pDriver, DEVCLASS_STREAM_DRIVER)) {
+    auto pDriver = MakeSimAnalyser(std::move(pScene));
+    if (!InstallAnalyser(pDriver)) {
         return false;
     }
     installation.pDriver = std::move(pDriver);
@@ -54,9 +47,9 @@ bool RemoveSimAnalyser() {
     if (!installation.pDriver) {
         return false;
     }
+    const bool bRemoved = RemoveAnalyser(installation.pDriver);
     installation.pDriver.reset();
-    // Nothing else can hold the name while ours does, so this removes ours.
-    return DeactivateStreamDevice(kSimAnalyserName);
+    return bRemoved;
 }
 
 bool ResetSimAnalyser() {

@@ -9,9 +9,8 @@ namespace {
 
 class CSimWaveOutStream final : public CPacedWaveOutStream {
 public:
-    CSimWaveOutStream(const WAVEFORMATEX& format, CWaveOutSink& sink,
-                      std::shared_ptr<CAcousticScene> pScene)
-        : CPacedWaveOutStream(format, sink), m_pScene(std::move(pScene)) {}
+    CSimWaveOutStream(const WAVEFORMATEX& format, std::shared_ptr<CAcousticScene> pScene)
+        : CPacedWaveOutStream(format), m_pScene(std::move(pScene)) {}
 
 protected:
     void OnScheduled(const WAVEHDR& header, int64_t nStartFrame) override;
@@ -49,14 +48,10 @@ MMRESULT CSimWaveOutBackend::CheckFormat(const WAVEFORMATEX& format) const {
                                                                 : WAVERR_BADFORMAT;
 }
 
-MMRESULT CSimWaveOutBackend::Open(const WAVEFORMATEX& format, CWaveOutSink& sink,
+MMRESULT CSimWaveOutBackend::Open(const WAVEFORMATEX& format,
                                   std::unique_ptr<CWaveOutStream>& pStream) {
-    auto pSim = std::make_unique<CSimWaveOutStream>(format, sink, m_pScene);
-    const MMRESULT result = pSim->Start();
-    if (result == MMSYSERR_NOERROR) {
-        pStream = std::move(pSim);
-    }
-    return result;
+    pStream = std::make_unique<CSimWaveOutStream>(format, m_pScene);
+    return MMSYSERR_NOERROR;
 }
 
 bool RegisterSimWaveOut(std::shared_ptr<CAcousticScene> pScene) {

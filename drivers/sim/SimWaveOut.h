@@ -2,8 +2,8 @@
 // acoustic scene that the simulated analyser listens to, so the click the
 // program plays is the click its microphones hear. Each written buffer is
 // emitted onto the scene's 44100 Hz timeline, right after the previous one
-// or a few milliseconds after "now" when the output has run dry, and is
-// handed back when the platform clock reaches its end.
+// or a few milliseconds after "now" when the output has run dry, and counts
+// as played when the platform clock reaches its end.
 //
 // Implements: 16-bit PCM at 44100 frames per second, mono or stereo (the
 // scene hears the average of the channels), at real-time pace.
@@ -21,8 +21,7 @@ public:
     explicit CSimWaveOutBackend(std::shared_ptr<CAcousticScene> pScene);
 
     MMRESULT CheckFormat(const WAVEFORMATEX& format) const override;
-    MMRESULT Open(const WAVEFORMATEX& format, CWaveOutSink& sink,
-                  std::unique_ptr<CWaveOutStream>& pStream) override;
+    MMRESULT Open(const WAVEFORMATEX& format, std::unique_ptr<CWaveOutStream>& pStream) override;
 
 private:
     const std::shared_ptr<CAcousticScene> m_pScene;

@@ -1,9 +1,12 @@
 #pragma once
 
-// Audio format and buffer sizes shared by the capture loop and the analysis.
-inline constexpr int kSampleRate = 44100;
-inline constexpr int kBlockSamples = 4410;    // one capture block, 100 ms
-inline constexpr int kHistorySamples = 44100; // one second of history per channel
+#include "device/protocol/Protocol.h"
+
+// Audio format and buffer sizes shared by the capture loop and the analysis. The rate and the
+// block are the analyser stream's own.
+inline constexpr int kSampleRate = Ktx::kSampleRate;
+inline constexpr int kBlockSamples = Ktx::kBlockSamples; // one capture block, 100 ms
+inline constexpr int kHistorySamples = kSampleRate;      // one second of history per channel
 inline constexpr int kClickSamples = 64;
 inline constexpr int kCaptureWindowMs = 900;
 

@@ -4,20 +4,28 @@
 #include "platform/waveout/WaveOutBackend.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
-// One open device: the header bookkeeping that every backend shares, and
-// the sink through which its stream reports played headers.
-class CWaveOutDevice final : public CWaveOutSink {
+// One open device: the header bookkeeping that every backend shares, the
+// queue of written headers, and the thread that reports them played, in
+// order, as the stream's position passes each one's end.
+class CWaveOutDevice final {
 public:
     CWaveOutDevice(std::shared_ptr<CWaveOutBackend> pBackend, DWORD dwCallbackThread)
         : m_pBackend(std::move(pBackend)), m_dwCallbackThread(dwCallbackThread) {}
+    ~CWaveOutDevice();
+    CWaveOutDevice(const CWaveOutDevice&) = delete;
+    CWaveOutDevice& operator=(const CWaveOutDevice&) = delete;
 
-    MMRESULT Open(const WAVEFORMATEX& format) { return m_pBackend->Open(format, *this, m_pStream); }
+    MMRESULT Open(const WAVEFORMATEX& format);
     void SetHandle(HWAVEOUT hwo) { m_hwo = hwo; }
 
     MMRESULT Prepare(WAVEHDR& header);
@@ -25,18 +33,76 @@ public:
     MMRESULT Write(WAVEHDR& header);
     MMRESULT Close();
 
-    void OnHeaderPlayed(WAVEHDR* pHeader) override;
     void Post(UINT nMsg, LPARAM lParam) const;
 
 private:
+    struct Queued {
+        WAVEHDR* pHeader;
+        int64_t nEndFrame; // in frames written to the stream
+    };
+
+    void Report();
+    // With m_mutex held: takes the oldest queued header out and marks it
+    // done; the caller posts it once the lock is released.
+    WAVEHDR* PopDoneLocked();
+    void Push(const Queued& queued);
+    void StopReporting();
+
     const std::shared_ptr<CWaveOutBackend> m_pBackend; // outlives the stream
     const DWORD m_dwCallbackThread;                    // 0: no callback
     HWAVEOUT m_hwo = nullptr;
+    WORD m_nBlockAlign = 0;
 
     std::mutex m_mutex;
+    std::condition_variable m_wake;
     std::unique_ptr<CWaveOutStream> m_pStream; // null once closed
-    int m_nInQueue = 0;
+    // A ring that grows only when full, so steady streaming allocates
+    // nothing once the usual number of buffers has been in flight.
+    std::vector<Queued> m_ring;
+    size_t m_nHead = 0;
+    size_t m_nCount = 0;
+    int64_t m_nWrittenFrames = 0;
+    MMRESULT m_nFailure = MMSYSERR_NOERROR; // the stream's error once it failed
+    bool m_bEnding = false;
+    std::thread m_reporter;
 };
+
+CWaveOutDevice::~CWaveOutDevice() {
+    StopReporting();
+}
+
+MMRESULT CWaveOutDevice::Open(const WAVEFORMATEX& format) {
+    m_nBlockAlign = format.nBlockAlign;
+    const MMRESULT result = m_pBackend->Open(format, m_pStream);
+    if (result != MMSYSERR_NOERROR) {
+        return result;
+    }
+    try {
+        m_reporter = std::thread(&CWaveOutDevice::Report, this);
+    } catch (const std::system_error&) {
+        // Closed before anything was written; its own error cannot be told.
+        (void)m_pStream->Close();
+        m_pStream.reset();
+        return MMSYSERR_NOMEM;
+    }
+    return MMSYSERR_NOERROR;
+}
+
+void CWaveOutDevice::StopReporting() {
+    CWaveOutStream* pStream = nullptr;
+    {
+        std::lock_guard guard(m_mutex);
+        m_bEnding = true;
+        pStream = m_pStream.get();
+    }
+    m_wake.notify_all();
+    if (pStream != nullptr) {
+        pStream->Interrupt();
+    }
+    if (m_reporter.joinable()) {
+        m_reporter.join();
+    }
+}
 
 MMRESULT CWaveOutDevice::Prepare(WAVEHDR& header) {
     std::lock_guard guard(m_mutex);
@@ -75,56 +141,114 @@ MMRESULT CWaveOutDevice::Unprepare(WAVEHDR& header) {
 }
 
 MMRESULT CWaveOutDevice::Write(WAVEHDR& header) {
-    std::lock_guard guard(m_mutex);
-    if (!m_pStream) {
-        return MMSYSERR_INVALHANDLE;
-    }
-    if ((header.dwFlags & WHDR_PREPARED) == 0) {
-        return WAVERR_UNPREPARED;
-    }
-    if ((header.dwFlags & WHDR_INQUEUE) != 0) {
-        return WAVERR_STILLPLAYING;
-    }
-    header.dwFlags = (header.dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-    ++m_nInQueue;
-    const MMRESULT result = m_pStream->Write(header);
-    if (result != MMSYSERR_NOERROR) {
-        header.dwFlags &= ~WHDR_INQUEUE;
-        --m_nInQueue;
-    }
-    return result;
-}
-
-MMRESULT CWaveOutDevice::Close() {
-    std::unique_ptr<CWaveOutStream> pClosed;
     {
         std::lock_guard guard(m_mutex);
         if (!m_pStream) {
             return MMSYSERR_INVALHANDLE;
         }
-        if (m_nInQueue > 0) {
+        if ((header.dwFlags & WHDR_PREPARED) == 0) {
+            return WAVERR_UNPREPARED;
+        }
+        if ((header.dwFlags & WHDR_INQUEUE) != 0) {
+            return WAVERR_STILLPLAYING;
+        }
+        if (m_nFailure != MMSYSERR_NOERROR) {
+            return m_nFailure; // the device failed or left: nothing more plays
+        }
+        const MMRESULT result = m_pStream->Write(header);
+        if (result != MMSYSERR_NOERROR) {
+            return result;
+        }
+        header.dwFlags = (header.dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+        m_nWrittenFrames += header.dwBufferLength / m_nBlockAlign;
+        Push({&header, m_nWrittenFrames});
+    }
+    m_wake.notify_all();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT CWaveOutDevice::Close() {
+    {
+        std::lock_guard guard(m_mutex);
+        if (!m_pStream) {
+            return MMSYSERR_INVALHANDLE;
+        }
+        if (m_nCount > 0) {
             return WAVERR_STILLPLAYING;
         }
         const MMRESULT result = m_pStream->Close();
         if (result != MMSYSERR_NOERROR) {
             return result; // still open, as a device that refuses to close is
         }
+    }
+    // The reporter is stopped without the lock (it takes it), then the
+    // stream goes: nothing asks it anything after the join.
+    StopReporting();
+    std::unique_ptr<CWaveOutStream> pClosed;
+    {
+        std::lock_guard guard(m_mutex);
         pClosed = std::move(m_pStream);
     }
-    // Destroyed without the lock: its thread may be inside OnHeaderPlayed,
-    // waiting for it, until the join.
-    pClosed.reset();
     return MMSYSERR_NOERROR;
 }
 
-void CWaveOutDevice::OnHeaderPlayed(WAVEHDR* pHeader) {
-    {
-        std::lock_guard guard(m_mutex);
-        pHeader->dwFlags = (pHeader->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-        --m_nInQueue;
+void CWaveOutDevice::Push(const Queued& queued) {
+    if (m_nCount == m_ring.size()) {
+        std::vector<Queued> bigger(m_ring.empty() ? 8 : m_ring.size() * 2);
+        for (size_t i = 0; i < m_nCount; ++i) {
+            bigger[i] = m_ring[(m_nHead + i) % m_ring.size()];
+        }
+        m_ring.swap(bigger);
+        m_nHead = 0;
     }
-    // Once posted, the header belongs to its owner again: not touched here.
-    Post(MM_WOM_DONE, reinterpret_cast<LPARAM>(pHeader));
+    m_ring[(m_nHead + m_nCount) % m_ring.size()] = queued;
+    ++m_nCount;
+}
+
+WAVEHDR* CWaveOutDevice::PopDoneLocked() {
+    WAVEHDR* pHeader = m_ring[m_nHead].pHeader;
+    m_ring[m_nHead] = {}; // holds no stale pointer to a header it no longer has
+    m_nHead = (m_nHead + 1) % m_ring.size();
+    --m_nCount;
+    pHeader->dwFlags = (pHeader->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+    return pHeader;
+}
+
+void CWaveOutDevice::Report() {
+    std::unique_lock lock(m_mutex);
+    while (!m_bEnding) {
+        if (m_nCount == 0) {
+            m_wake.wait(lock, [&] { return m_bEnding || m_nCount > 0; });
+            continue;
+        }
+        const int64_t nTarget = m_ring[m_nHead].nEndFrame;
+        CWaveOutStream* pStream = m_pStream.get(); // stays until this thread is joined
+        lock.unlock();
+        // The stream is asked without the lock, so a Write can go on while
+        // it answers or waits.
+        int64_t nPlayed = 0;
+        const MMRESULT result = pStream->PlayedFrames(nPlayed);
+        if (result == MMSYSERR_NOERROR && nPlayed < nTarget) {
+            pStream->WaitForPlayed(nTarget);
+            lock.lock();
+            continue;
+        }
+        lock.lock();
+        if (result != MMSYSERR_NOERROR && m_nFailure == MMSYSERR_NOERROR) {
+            m_nFailure = result;
+        }
+        // Every header the position has passed goes back, oldest first; a
+        // failed device hands them all back, as nothing more will play.
+        while (m_nCount > 0 &&
+               (m_nFailure != MMSYSERR_NOERROR || m_ring[m_nHead].nEndFrame <= nPlayed)) {
+            WAVEHDR* pHeader = PopDoneLocked();
+            // Posted without the lock: the owner may write the next buffer
+            // at once. Once posted, the header is the owner's again.
+            lock.unlock();
+            Post(MM_WOM_DONE, reinterpret_cast<LPARAM>(pHeader));
+            lock.lock();
+        }
+    }
 }
 
 void CWaveOutDevice::Post(UINT nMsg, LPARAM lParam) const {

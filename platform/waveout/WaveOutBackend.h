@@ -1,9 +1,10 @@
 // What stands behind the wave mapper: the seam between the waveform-output
 // calls and an output device (the simulated room, silence, a test's faulty
 // device, later a real sound card). The calls in WaveOut.h keep the
-// headers' flags, check every argument and post the callback messages; a
-// backend only checks the format, plays what it is given in order and says
-// when each buffer has been played.
+// headers' flags, check every argument, keep the queue, run the thread that
+// posts the callback messages in order, and shut down; a backend only
+// checks the format, opens, plays what it is given in order and says how
+// far it has played.
 //
 // Backends are registered by name; one of them is selected for WAVE_MAPPER
 // ("sim" until another is selected). A device keeps the backend it was
@@ -16,23 +17,17 @@
 #include <string>
 #include <string_view>
 
-// Told by a stream when a written header has been played.
-class CWaveOutSink {
-public:
-    virtual ~CWaveOutSink() = default;
-
-    // Called in the order the headers were written, once per write, from
-    // one thread at a time (the stream's own, or a test's that holds the
-    // reports back and lets them go).
-    virtual void OnHeaderPlayed(WAVEHDR* pHeader) = 0;
-};
-
-// One open device. The calls come serialised per device; Write may be
-// called while the stream's thread reports earlier headers.
+// One open device. A stream only plays what it is given, in order, and
+// says how far it has played; the queue of written headers, the thread
+// that waits for them, the ordered played reports and the shutdown are the
+// wave-out core's (WaveOut.cpp), once for every backend.
+//
+// Threads: Prepare, Unprepare, Write and Close come serialised from the
+// device's callers; PlayedFrames and WaitForPlayed come from the core's
+// reporting thread, possibly while a Write runs; Interrupt from either.
 class CWaveOutStream {
 public:
-    // Ends the stream's thread, if it has one, before returning. Headers
-    // still queued are dropped unreported.
+    // The core has stopped asking (no wait runs) and nothing is queued.
     virtual ~CWaveOutStream() = default;
 
     virtual MMRESULT Prepare(WAVEHDR& header) {
@@ -43,10 +38,19 @@ public:
         (void)header;
         return MMSYSERR_NOERROR;
     }
-    // Plays the header's bytes after everything written before; reports it
-    // to the sink once played. The bytes stay untouched by the caller until
-    // then.
-    virtual MMRESULT Write(WAVEHDR& header) = 0;
+    // Plays the header's whole frames after everything written before. The
+    // stream may keep reading the bytes until PlayedFrames has passed them,
+    // and keeps no pointer to the header itself.
+    virtual MMRESULT Write(const WAVEHDR& header) = 0;
+    // How many of the frames given to Write have been played: never less
+    // than before, never more than were given. An error once the device has
+    // failed or left; the core then hands every queued header back.
+    virtual MMRESULT PlayedFrames(int64_t& nPlayed) = 0;
+    // Returns once PlayedFrames may have reached nFrame (it may return
+    // early; the core asks again), and at once after Interrupt.
+    virtual void WaitForPlayed(int64_t nFrame) = 0;
+    // Makes the running and every later WaitForPlayed return at once.
+    virtual void Interrupt() = 0;
     // The last call before destruction; nothing is queued by then.
     virtual MMRESULT Close() { return MMSYSERR_NOERROR; }
 };
@@ -60,9 +64,8 @@ public:
     // another error otherwise.
     virtual MMRESULT CheckFormat(const WAVEFORMATEX& format) const = 0;
 
-    // Opens a stream that reports to sink, which outlives it.
-    virtual MMRESULT Open(const WAVEFORMATEX& format, CWaveOutSink& sink,
-                          std::unique_ptr<CWaveOutStream>& pStream) = 0;
+    // Opens a stream in that format.
+    virtual MMRESULT Open(const WAVEFORMATEX& format, std::unique_ptr<CWaveOutStream>& pStream) = 0;
 };
 
 // Registers pBackend under name, replacing any backend of that name.

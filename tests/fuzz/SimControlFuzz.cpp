@@ -11,9 +11,9 @@
 // bytes. The platform clock runs fast, so that block reads, which wait for
 // their block to be complete, cost little.
 #include "device/protocol/Protocol.h"
+#include "drivers/analyser/AnalyserFile.h"
 #include "drivers/scene/AcousticScene.h"
-#include "drivers/sim/SimAnalyserFile.h"
-#include "drivers/sim/SimAnalyserHardware.h"
+#include "drivers/sim/SceneSource.h"
 #include "platform/clock/Clock.h"
 
 #include <cstdint>
@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
-    CSimAnalyserFile file(std::make_shared<CSimAnalyserHardware>(Scene()));
+    CAnalyserFile file(std::make_shared<CAnalyserHardware>(),
+                       std::make_unique<CSceneSource>(Scene()));
     Input in(pData, nSize);
     for (int nCall = 0; nCall < 16 && !in.Empty(); ++nCall) {
         const uint32_t nCode = PickCode(in);

@@ -2,7 +2,8 @@
 
 #include "SimTestSupport.h"
 #include "device/protocol/Protocol.h"
-#include "drivers/sim/SimAnalyserFile.h"
+#include "drivers/analyser/AnalyserFile.h"
+#include "drivers/sim/SceneSource.h"
 #include "platform/clock/Clock.h"
 #include "platform/devio/DevIo.h"
 
@@ -118,7 +119,7 @@ TEST_F(SimAnalyser, ASlowReaderCatchesUpFromAtMostFourBlocksBack) {
     const int64_t nCurrent = CAcousticScene::SampleNow() / kBlock;
     const int64_t nResumed = ReadAndLocate(kBlock);
     // Whole surplus blocks were skipped, keeping at most four behind.
-    EXPECT_GE(nResumed, nCurrent - CSimAnalyserFile::kBacklogBlocks);
+    EXPECT_GE(nResumed, nCurrent - Ktx::kBacklogBlocks);
     EXPECT_GT(nResumed, nFirst + 5);
     // The rest of the backlog follows in order.
     EXPECT_EQ(ReadAndLocate(kBlock), nResumed + 1);
@@ -175,7 +176,7 @@ TEST_F(SimAnalyser, CaptureFormatIsCheckedAndBlockReadsNeedOne) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 
     ASSERT_TRUE(SetFormat(m_hDevice, 100));
-    for (int32_t nBad : {0, -1, CSimAnalyserHardware::kMaxBlockSamples + 1}) {
+    for (int32_t nBad : {0, -1, CAnalyserHardware::kMaxBlockSamples + 1}) {
         EXPECT_FALSE(SetFormat(m_hDevice, nBad)) << nBad;
     }
     auto unknownFlag = FormatPayload(100);
@@ -188,7 +189,7 @@ TEST_F(SimAnalyser, CaptureFormatIsCheckedAndBlockReadsNeedOne) {
 
 TEST_F(SimAnalyser, RegistersReadBackAndAResetClearsThemAll) {
     ASSERT_TRUE(SetFormat(m_hDevice, 100));
-    using H = CSimAnalyserHardware;
+    using H = CAnalyserHardware;
     EXPECT_TRUE(WriteRegister(m_hDevice, 12, 0xBEEF));
     EXPECT_EQ(ReadRegister(m_hDevice, 12), 0xBEEF);
     EXPECT_EQ(ReadRegister(m_hDevice, 9), H::kStatusRunning | H::kStatusFormatSet);
@@ -235,10 +236,10 @@ TEST_F(SimAnalyser, InformationTextAndBlockDescribeTheAnalyser) {
 }
 
 TEST_F(SimAnalyser, CancellingTheFileEndsABlockedRead) {
-    auto pHardware = std::make_shared<CSimAnalyserHardware>(m_pScene);
-    const Ktx::CaptureFormat second = {1, 1, 1, CSimAnalyserHardware::kMaxBlockSamples};
+    auto pHardware = std::make_shared<CAnalyserHardware>();
+    const Ktx::CaptureFormat second = {1, 1, 1, CAnalyserHardware::kMaxBlockSamples};
     ASSERT_TRUE(pHardware->SetCaptureFormat(second));
-    CSimAnalyserFile file(pHardware);
+    CAnalyserFile file(pHardware, std::make_unique<CSceneSource>(m_pScene));
     // Slowed so far that the block would take hours to complete: only the
     // cancel can end the read.
     PlatformClock::SetSpeed(0.0001);

@@ -86,18 +86,18 @@ TEST_F(SimEndToEnd, AClickReachesEachChannelAfterItsDelayInEveryMode) {
     CaptureClick(&nDelay1, &nDelay2);
     EXPECT_EQ(nDelay1, nMeas);
     EXPECT_EQ(nDelay2, nRef);
-    EXPECT_FALSE(m_device.ReadStatusRegister() & CSimAnalyserHardware::kStatusSwapped);
+    EXPECT_FALSE(m_device.ReadStatusRegister() & CAnalyserHardware::kStatusSwapped);
 
     // In mode 3 the driver hands the channels over the other way round and
     // the device object swaps them back.
     m_device.SetInputMode(3, false);
-    EXPECT_TRUE(m_device.ReadStatusRegister() & CSimAnalyserHardware::kStatusSwapped);
+    EXPECT_TRUE(m_device.ReadStatusRegister() & CAnalyserHardware::kStatusSwapped);
     CaptureClick(&nDelay1, &nDelay2);
     EXPECT_EQ(nDelay1, nMeas);
     EXPECT_EQ(nDelay2, nRef);
 
     m_device.SetInputMode(4, true);
-    EXPECT_FALSE(m_device.ReadStatusRegister() & CSimAnalyserHardware::kStatusSwapped);
+    EXPECT_FALSE(m_device.ReadStatusRegister() & CAnalyserHardware::kStatusSwapped);
     CaptureClick(&nDelay1, &nDelay2);
     EXPECT_EQ(nDelay1, nMeas);
 }
@@ -118,7 +118,7 @@ TEST_F(SimEndToEnd, AHardwareResetIsNoticedAndTheSetUpSentAgain) {
                nWatchdog == Ktx::kWatchdogMarker &&
                m_device.ReadRegister(Ktx::kRegisterControlPort, &nPort) &&
                nPort == Ktx::kHardwareControlWords.back() &&
-               (m_device.ReadStatusRegister() & CSimAnalyserHardware::kStatusSwapped) != 0;
+               (m_device.ReadStatusRegister() & CAnalyserHardware::kStatusSwapped) != 0;
     }));
 }
 

@@ -212,6 +212,37 @@ TEST_F(WaveOut, RefusesWhatTheDeviceCannotDo) {
     EXPECT_EQ(waveOutUnprepareHeader(hwo, &queued.header, kHdr), MMSYSERR_INVALHANDLE);
 }
 
+TEST_F(WaveOut, ADeviceThatLeavesHandsEveryQueuedBufferBackAndRefusesMore) {
+    ASSERT_TRUE(SelectWaveOutBackend(kFaultWaveOutName));
+    m_pFault->HoldPlayed(true); // nothing plays out by itself
+    HWAVEOUT hwo = Open(Pcm(2, 44100));
+    ASSERT_NE(hwo, nullptr);
+    Buffer a(kFrames, 2, 1), b(kFrames, 2, 1), c(kFrames, 2, 1);
+    for (Buffer* p : {&a, &b, &c}) {
+        ASSERT_EQ(waveOutPrepareHeader(hwo, &p->header, kHdr), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveOutWrite(hwo, &p->header, kHdr), MMSYSERR_NOERROR);
+    }
+    m_pFault->FailPlaying(MMSYSERR_NODRIVER);
+
+    const auto messages = m_callback.WaitFor(4);
+    const WPARAM wp = reinterpret_cast<WPARAM>(hwo);
+    const std::vector<Message> expected = {
+        {MM_WOM_OPEN, wp, 0},
+        {MM_WOM_DONE, wp, Arg(a.header)},
+        {MM_WOM_DONE, wp, Arg(b.header)},
+        {MM_WOM_DONE, wp, Arg(c.header)},
+    };
+    EXPECT_EQ(messages, expected) << "in order, none kept";
+    EXPECT_EQ(waveOutWrite(hwo, &a.header, kHdr), MMSYSERR_NODRIVER);
+    EXPECT_EQ(a.header.dwFlags, WHDR_PREPARED | WHDR_DONE) << "a refused write changes nothing";
+    for (Buffer* p : {&a, &b, &c}) {
+        EXPECT_EQ(waveOutUnprepareHeader(hwo, &p->header, kHdr), MMSYSERR_NOERROR);
+    }
+    EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR) << "a device that left still closes";
+    m_pFault->ClearFaults();
+    m_pFault->HoldPlayed(false);
+}
+
 TEST_F(WaveOut, OpenChecksTheDeviceTheFormatAndTheFlags) {
     auto with = [](WAVEFORMATEX f, auto change) {
         change(f);

@@ -1,7 +1,7 @@
-// The simulated analyser's hardware state, shared by every open handle: the
-// register file, the hardware registers behind the control-word port, and
-// the capture format. It also says what the status register and the
-// information block read.
+// The analyser's hardware state, shared by every open handle of one
+// analyser driver: the register file, the hardware registers behind the
+// control-word port, and the capture format. It also says what the status
+// register and the information block read.
 //
 // Implements: registers that read back what was written (the status
 // register excepted, which reads the state below); the control-word port
@@ -9,38 +9,30 @@
 // register; the channel order that the mode words select (mode 3's words
 // swap the two channels); a capture format with a checked block length; a
 // hardware reset that clears every register to 0.
-// Lacks: any effect of the gain words on the level (the scene's level is
-// heard unchanged whatever the gains), of the input-select word, of the
-// other hardware control words, and of the capture format's channel bytes
-// and flag beyond storing them. A reset keeps the capture format, so the
-// stream goes on while the owner notices the reset and sets things up again.
+// Lacks: any effect of the gain words on the level (the source's level is
+// heard unchanged whatever the gains: no sample source can set an analogue
+// gain), of the input-select word, of the other hardware control words, and
+// of the capture format's channel bytes and flag beyond storing them. A
+// reset keeps the capture format, so the stream goes on while the owner
+// notices the reset and sets things up again.
 #pragma once
 
 #include "device/protocol/Protocol.h"
-#include "drivers/scene/AcousticScene.h"
 #include "platform/kernel/WinTypes.h"
 
 #include <array>
-#include <memory>
 #include <mutex>
 
-class CSimAnalyserHardware {
+class CAnalyserHardware {
 public:
-    // The longest block a read may ask for: one second. With the backlog a
-    // slow reader is allowed, it keeps every block well inside the stretch
-    // of timeline that the scene remembers.
-    static constexpr int32_t kMaxBlockSamples = CAcousticScene::kSampleRate;
-    static constexpr int kChannels = 2;
+    // The longest block a read may ask for: one second.
+    static constexpr int32_t kMaxBlockSamples = Ktx::kSampleRate;
     static constexpr int kBitsPerSample = 16;
 
     // Status register bits.
     static constexpr uint16_t kStatusRunning = 0x0001;   // the sample clock runs
     static constexpr uint16_t kStatusFormatSet = 0x0002; // a block length has been set
     static constexpr uint16_t kStatusSwapped = 0x0004;   // channel 2 travels in the input slot
-
-    explicit CSimAnalyserHardware(std::shared_ptr<CAcousticScene> pScene);
-
-    const CAcousticScene& Scene() const { return *m_pScene; }
 
     // nIndex is a register index that has a register code.
     void WriteRegister(int nIndex, uint16_t nValue);
@@ -57,8 +49,9 @@ public:
     void Reset();
 
     // The Ktx::kInformationBlockBytes record: thirteen little-endian 32-bit
-    // words (see the source for their order).
-    void FillInfoBlock(BYTE* pBlock) const;
+    // words (see the source for their order); sourceWords are the source's
+    // own two.
+    void FillInfoBlock(BYTE* pBlock, const std::array<uint32_t, 2>& sourceWords) const;
 
 private:
     static constexpr size_t kRegisterCount = 16;
@@ -66,8 +59,6 @@ private:
 
     uint16_t StatusLocked() const;
     bool IsSwappedLocked() const;
-
-    const std::shared_ptr<CAcousticScene> m_pScene;
 
     mutable std::mutex m_mutex;
     std::array<uint16_t, kRegisterCount> m_registers{};

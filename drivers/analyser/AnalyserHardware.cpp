@@ -1,4 +1,4 @@
-#include "drivers/sim/SimAnalyserHardware.h"
+#include "drivers/analyser/AnalyserHardware.h"
 
 namespace {
 
@@ -23,10 +23,7 @@ void PutLittleEndian32(BYTE* p, uint32_t nValue) {
 
 } // namespace
 
-CSimAnalyserHardware::CSimAnalyserHardware(std::shared_ptr<CAcousticScene> pScene)
-    : m_pScene(std::move(pScene)) {}
-
-void CSimAnalyserHardware::WriteRegister(int nIndex, uint16_t nValue) {
+void CAnalyserHardware::WriteRegister(int nIndex, uint16_t nValue) {
     if (nIndex < 0 || static_cast<size_t>(nIndex) >= kRegisterCount) {
         return;
     }
@@ -40,7 +37,7 @@ void CSimAnalyserHardware::WriteRegister(int nIndex, uint16_t nValue) {
     }
 }
 
-uint16_t CSimAnalyserHardware::ReadRegister(int nIndex) const {
+uint16_t CAnalyserHardware::ReadRegister(int nIndex) const {
     if (nIndex < 0 || static_cast<size_t>(nIndex) >= kRegisterCount) {
         return 0;
     }
@@ -51,7 +48,7 @@ uint16_t CSimAnalyserHardware::ReadRegister(int nIndex) const {
     return m_registers[static_cast<size_t>(nIndex)];
 }
 
-bool CSimAnalyserHardware::SetCaptureFormat(const Ktx::CaptureFormat& format) {
+bool CAnalyserHardware::SetCaptureFormat(const Ktx::CaptureFormat& format) {
     const bool bWordKnown = format.m_nCaptureWord == Ktx::kCaptureWordIdle ||
                             format.m_nCaptureWord == Ktx::kCaptureWordCapturing;
     if (!bWordKnown || format.m_nBlockSamples < 1 || format.m_nBlockSamples > kMaxBlockSamples) {
@@ -63,37 +60,37 @@ bool CSimAnalyserHardware::SetCaptureFormat(const Ktx::CaptureFormat& format) {
     return true;
 }
 
-int32_t CSimAnalyserHardware::BlockSamples() const {
+int32_t CAnalyserHardware::BlockSamples() const {
     std::lock_guard guard(m_mutex);
     return m_bFormatSet ? m_format.m_nBlockSamples : 0;
 }
 
-bool CSimAnalyserHardware::IsSwapped() const {
+bool CAnalyserHardware::IsSwapped() const {
     std::lock_guard guard(m_mutex);
     return IsSwappedLocked();
 }
 
-void CSimAnalyserHardware::Reset() {
+void CAnalyserHardware::Reset() {
     std::lock_guard guard(m_mutex);
     m_registers.fill(0);
     m_hardwareRegisters.fill(0);
 }
 
-void CSimAnalyserHardware::FillInfoBlock(BYTE* pBlock) const {
-    const SceneParams scene = m_pScene->Params();
+void CAnalyserHardware::FillInfoBlock(BYTE* pBlock,
+                                      const std::array<uint32_t, 2>& sourceWords) const {
     std::lock_guard guard(m_mutex);
     const uint32_t words[] = {
         static_cast<uint32_t>(Ktx::kInformationBlockBytes),
         kInfoBlockVersion,
-        static_cast<uint32_t>(CAcousticScene::kSampleRate),
-        kChannels,
+        static_cast<uint32_t>(Ktx::kSampleRate),
+        static_cast<uint32_t>(Ktx::kChannels),
         kBitsPerSample,
         static_cast<uint32_t>(m_bFormatSet ? m_format.m_nBlockSamples : 0),
         m_bFormatSet ? m_format.m_nCaptureWord : 0,
         static_cast<uint32_t>(m_format.m_nFirstByte | (m_format.m_nSecondByte << 8)),
         StatusLocked(),
-        static_cast<uint32_t>(scene.RefDelaySamples()),
-        static_cast<uint32_t>(scene.MeasDelaySamples()),
+        sourceWords[0],
+        sourceWords[1],
         0,
         0,
     };
@@ -103,7 +100,7 @@ void CSimAnalyserHardware::FillInfoBlock(BYTE* pBlock) const {
     }
 }
 
-uint16_t CSimAnalyserHardware::StatusLocked() const {
+uint16_t CAnalyserHardware::StatusLocked() const {
     uint16_t nStatus = kStatusRunning;
     if (m_bFormatSet) {
         nStatus |= kStatusFormatSet;
@@ -114,6 +111,6 @@ uint16_t CSimAnalyserHardware::StatusLocked() const {
     return nStatus;
 }
 
-bool CSimAnalyserHardware::IsSwappedLocked() const {
+bool CAnalyserHardware::IsSwappedLocked() const {
     return (m_hardwareRegisters[kChannel1ModeRegister] & kChannel1SwapBit) != 0;
 }

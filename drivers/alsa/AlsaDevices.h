@@ -1,0 +1,39 @@
+// What `tarvo --list-devices` prints: the ALSA capture and playback devices
+// that could serve, by the names to give TARVO_INPUT and TARVO_OUTPUT,
+// with their channel counts, sample formats and rates, and a mark on those
+// that can do 44100 Hz as they are.
+//
+// Implements: the PCM names ALSA's hints give (the system's configuration,
+// or a private one), each opened briefly to ask what it offers; a device
+// that is busy or cannot be opened is listed with the reason.
+// Lacks: anything the hints do not name (a PCM defined only by a
+// configuration line without a hint is not listed).
+#pragma once
+
+#include "drivers/alsa/AlsaPcm.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct AlsaDeviceInfo {
+    std::string name;
+    std::string description; // the hint's, first line
+    bool bCapture = false;   // else playback
+    bool bOpened = false;
+    std::string problem; // why it could not be opened
+    unsigned nMinChannels = 0;
+    unsigned nMaxChannels = 0;
+    unsigned nMinRate = 0;
+    unsigned nMaxRate = 0;
+    bool b44100 = false;
+    std::vector<std::string> formats; // of S16_LE, S24_3LE, S32_LE
+};
+
+// What one PCM offers in one direction.
+AlsaDeviceInfo ProbeAlsaDevice(const std::string& name, bool bCapture,
+                               const AlsaConfigPtr& pConfig);
+// Every hinted PCM, capture and playback.
+std::vector<AlsaDeviceInfo> ListAlsaDevices(const AlsaConfigPtr& pConfig);
+// The listing as printed; returns the process exit code.
+int PrintAlsaDevices(std::FILE* pOut, const AlsaConfigPtr& pConfig);

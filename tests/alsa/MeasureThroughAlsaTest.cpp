@@ -1,0 +1,108 @@
+// Whole measurements through ALSA: the drivers chosen as a user chooses
+// them (TARVO_INPUT=alsa:..., TARVO_OUTPUT=alsa:..., a private ALSA
+// configuration), the test sound card hearing its own playback, and the
+// lag measured exact to the sample.
+#include "AlsaSupport.h"
+#include "TestCard.h"
+#include "drivers/config/DriverConfig.h"
+#include "drivers/install/InstallDrivers.h"
+#include "engine/TarvoApp.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+class MeasureThroughAlsa : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char path[] = "/tmp/tarvo-alsa-conf-XXXXXX";
+        const int nFd = mkstemp(path);
+        ASSERT_GE(nFd, 0);
+        close(nFd);
+        m_configPath = path;
+        std::ofstream(m_configPath) << CTestCard::Config({"card"});
+    }
+    void TearDown() override {
+        if (m_pApp) {
+            m_pApp->ExitInstance();
+            m_pApp.reset();
+        }
+        RemoveInstalledDrivers();
+        for (const char* name : {"TARVO_INPUT", "TARVO_OUTPUT", "TARVO_ALSA_CONFIG"}) {
+            unsetenv(name);
+        }
+        std::remove(m_configPath.c_str());
+    }
+
+    void Install(const char* pszInput, const char* pszOutput, std::string& error, bool& bOk) {
+        setenv("TARVO_INPUT", pszInput, 1);
+        setenv("TARVO_OUTPUT", pszOutput, 1);
+        setenv("TARVO_ALSA_CONFIG", m_configPath.c_str(), 1);
+        DriverConfig config;
+        bOk = ReadDriverConfig(config, error) && InstallDrivers(config, error);
+    }
+
+    std::string m_configPath;
+    std::unique_ptr<CTarvoApp> m_pApp;
+};
+
+TEST_F(MeasureThroughAlsa, TheCardsOwnDelaysGiveTheLagToTheSample) {
+    TestCardSpec spec; // the room: 1 ms to the reference, 11 ms to the measured input
+    CTestCard::Create("card", spec);
+    std::string error;
+    bool bOk = false;
+    Install("alsa:card", "alsa:card", error, bOk);
+    ASSERT_TRUE(bOk) << error;
+    m_pApp = std::make_unique<CTarvoApp>();
+    ASSERT_TRUE(m_pApp->StartCaptureThread());
+    ASSERT_TRUE(m_pApp->WaitForCaptureSetUp(10000));
+    for (int i = 0; i < 2; ++i) {
+        const ImpulseResult r = m_pApp->MeasureLag();
+        EXPECT_TRUE(r.found) << i;
+        const int nLag = spec.room.MeasDelaySamples() - spec.room.RefDelaySamples();
+        EXPECT_EQ(r.lagSeconds, nLag * kInvSampleRate) << i;
+    }
+}
+
+TEST_F(MeasureThroughAlsa, ConfigurationMistakesAreOneLineAndNothingIsLeftInPlace) {
+    CTestCard::Create("card", TestCardSpec{});
+    TestCardSpec studio;
+    studio.rates = {48000};
+    CTestCard::Create("studio", studio);
+    std::ofstream(m_configPath) << CTestCard::Config({"card", "studio"});
+    struct Case {
+        const char* input;
+        const char* output;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"alsa:nosuchpcm", "null", "TARVO_INPUT: ALSA knows no PCM named 'nosuchpcm'"},
+        {"sim", "alsa:nosuchpcm", "TARVO_OUTPUT: ALSA knows no PCM named 'nosuchpcm'"},
+        {"alsa:", "null", "TARVO_INPUT='alsa:': alsa: needs a PCM name"},
+        {"alsa:card x", "null", "TARVO_INPUT='alsa:card x'"},
+        {"alsa:studio", "null",
+         "TARVO_INPUT: ALSA capture device 'studio' cannot capture at 44100 Hz (it offers "
+         "48000 Hz only)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::string error;
+        bool bOk = true;
+        Install(c.input, c.output, error, bOk);
+        EXPECT_FALSE(bOk);
+        EXPECT_EQ(error.rfind(c.says, 0), 0u) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+    // Absent is no mistake: the program starts and waits for it.
+    std::string error;
+    bool bOk = false;
+    std::ofstream(m_configPath) << CTestCard::Config({"card", "absent"});
+    Install("alsa:absent", "null", error, bOk);
+    EXPECT_TRUE(bOk) << error;
+}
+
+} // namespace

@@ -10,8 +10,8 @@ struct MeasuringScreen {
     CDC* pDC;
 };
 
-// Steps 3 and 4: the UI thread is about to block, so no tick could show
-// the new status; the panel is drawn once, here.
+// The UI thread is about to block for the whole capture window, so no tick
+// could show the new status: the panel is drawn once, here.
 void ShowMeasuring(void* pContext) {
     auto* pScreen = static_cast<MeasuringScreen*>(pContext);
     pScreen->pPanel->m_pStatus->SetText(u"Measuring");

@@ -4,15 +4,12 @@
 #include "platform/afx/CWnd.h"
 #include "platform/gdi/GdiSurface.h"
 #include "res/TarvoResources.h"
+#include "tests/support/CountingAllocator.h"
 #include "ui/SkinPanel.h"
 
-#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <vector>
-
-// Every allocation of the process, counted by CountingAllocator.cpp.
-extern std::atomic<long> g_nAllocations;
 
 namespace {
 
@@ -48,13 +45,13 @@ void PanelDraw(benchmark::State& state) {
     panel.AddText(nullptr, nullptr, 5, RECT{70, 185, 430, 220}, u"Feet: 3.28")->m_crText = grey;
     panel.AddText(nullptr, nullptr, 6, RECT{70, 240, 430, 274}, u"Meters: 1.00")->m_crText = grey;
     panel.Draw(&dc); // glyphs rendered once, as at the first tick
-    const long nBefore = g_nAllocations.load();
+    const long nBefore = ProcessAllocations();
     for (auto _ : state) {
         panel.Draw(&dc);
         benchmark::DoNotOptimize(window.data());
     }
     state.counters["allocs_per_draw"] =
-        benchmark::Counter(static_cast<double>(g_nAllocations.load() - nBefore) /
+        benchmark::Counter(static_cast<double>(ProcessAllocations() - nBefore) /
                            static_cast<double>(state.iterations()));
     DeleteDC(dc.Detach());
 }

@@ -1,9 +1,6 @@
 #include "CaptureFixture.h"
 #include "engine/CaptureStep.h"
-
-#include <atomic>
-
-extern std::atomic<long> g_nCaptureAllocations;
+#include "tests/support/CountingAllocator.h"
 
 namespace {
 
@@ -90,12 +87,14 @@ TEST_F(CaptureLoop, ReadsThatFailAtOnceDuringAMeasurementArePaced) {
 }
 
 TEST_F(CaptureLoop, RecordingAllocatesNothing) {
+    CountAllocationsWhere(&CScriptedDriver::OnCaptureThread);
     Measure({{Filled(1), Filled(1)}, {Filled(2), Filled(2)}}); // warm up
-    const long nBefore = g_nCaptureAllocations.load();
+    const long nBefore = AllocationsWhere();
     std::vector<std::pair<Block, Block>> blocks(10, {Filled(3), Filled(4)});
     Measure(blocks);
     Feed({{Filled(5), Filled(5)}});
-    EXPECT_EQ(g_nCaptureAllocations.load(), nBefore);
+    EXPECT_EQ(AllocationsWhere(), nBefore);
+    CountAllocationsWhere(nullptr);
     EXPECT_EQ(History(1), std::vector<int16_t>(kHistorySamples, 3));
 }
 

@@ -1,8 +1,8 @@
 // A panel draw allocates nothing but its buffer bitmap's pixels: contexts,
 // selections, the skin copy and the text (once its glyphs are cached) use
 // no heap.
-#include "CountingAllocator.h"
 #include "PanelFixture.h"
+#include "tests/support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 

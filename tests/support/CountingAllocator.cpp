@@ -1,21 +1,33 @@
-// Counts the allocations that the capture thread makes, so that a test can
-// prove the capture loop allocates nothing once running. Every plain form
-// of new and delete is replaced, so that each allocation is released by its
-// own kind (sanitizers check the pairing).
-#include "ScriptedDriver.h"
+#include "tests/support/CountingAllocator.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
-std::atomic<long> g_nCaptureAllocations{0};
-
 namespace {
 
-void* Allocate(std::size_t nSize) noexcept {
-    if (CScriptedDriver::OnCaptureThread()) {
-        ++g_nCaptureAllocations;
+std::atomic<long> g_nProcess{0};
+std::atomic<bool (*)()> g_pfnHere{nullptr};
+std::atomic<long> g_nWhere{0};
+thread_local AllocationLog* t_pLog = nullptr;
+
+void Log(std::size_t nSize) noexcept {
+    AllocationLog* pLog = t_pLog;
+    if (pLog == nullptr) {
+        return;
     }
+    if (pLog->nCount < AllocationLog::kMaxSizes) {
+        pLog->sizes[pLog->nCount] = nSize;
+    }
+    ++pLog->nCount;
+}
+
+void* Allocate(std::size_t nSize) noexcept {
+    ++g_nProcess;
+    if (bool (*pfnHere)() = g_pfnHere.load(); pfnHere != nullptr && pfnHere()) {
+        ++g_nWhere;
+    }
+    Log(nSize);
     return std::malloc(nSize == 0 ? 1 : nSize);
 }
 
@@ -27,6 +39,27 @@ void* AllocateOrThrow(std::size_t nSize) {
 }
 
 } // namespace
+
+long ProcessAllocations() {
+    return g_nProcess.load();
+}
+
+void CountAllocationsWhere(bool (*pfnHere)()) {
+    g_pfnHere.store(pfnHere);
+}
+
+long AllocationsWhere() {
+    return g_nWhere.load();
+}
+
+CountAllocations::CountAllocations(AllocationLog& log) {
+    log = AllocationLog{};
+    t_pLog = &log;
+}
+
+CountAllocations::~CountAllocations() {
+    t_pLog = nullptr;
+}
 
 void* operator new(std::size_t nSize) {
     return AllocateOrThrow(nSize);

@@ -11,9 +11,12 @@
 //   BM_SourceRead/<src>     snd_pcm_readi of one block into one buffer and
 //                           nothing else: what the stand-in and alsa-lib
 //                           cost together.
+//   BM_SourceCalls/<src>    the ALSA calls a wait makes when the block is in
+//                           (snd_pcm_avail, snd_pcm_forward past the
+//                           backlog, snd_pcm_readi), with no split.
 //   BM_ReadAndSplit/<src>   CAlsaCapture::WaitForBlock and DeliverBlock: the
 //                           program's path through the same stand-in. Less
-//                           BM_SourceRead, it is the program's own share.
+//                           BM_SourceCalls, it is the program's own share.
 //   BM_InfileRead/<file>    read() of the block's bytes from what the file
 //                           plugin reads: the stand-in's share of its figure.
 //
@@ -254,6 +257,45 @@ BENCHMARK_CAPTURE(BM_SourceRead, null, Stand::Null);
 BENCHMARK_CAPTURE(BM_SourceRead, null_mmap, Stand::NullMmap);
 BENCHMARK_CAPTURE(BM_SourceRead, file_memfd, Stand::FileMemfd);
 BENCHMARK_CAPTURE(BM_SourceRead, file_zero, Stand::FileZero);
+
+// The ALSA calls a wait makes when the block is already in: how much is
+// ready, the skip past the blocks the backlog rule allows, the read. What
+// BM_ReadAndSplit adds to this is the program's own: its lock, its state
+// and the split.
+void BM_SourceCalls(benchmark::State& state, Stand eStand) {
+    QuietAlsaErrors();
+    StandIn stand;
+    const AlsaPcmPtr pPcm =
+        MakeStandIn(eStand, stand) ? OpenRaw(stand, SND_PCM_ACCESS_RW_INTERLEAVED) : nullptr;
+    if (!pPcm) {
+        state.SkipWithError("the stand-in device could not be set up");
+        return;
+    }
+    snd_pcm_t* p = pPcm.get();
+    std::vector<BYTE> frames(kBlockBytes);
+    int64_t nBlock = 0;
+    for (auto _ : state) {
+        stand.Rewind(++nBlock);
+        const snd_pcm_sframes_t nAvail = snd_pcm_avail(p);
+        const snd_pcm_sframes_t nBlocks = nAvail / kBlock;
+        if (nBlocks > Ktx::kBacklogBlocks &&
+            snd_pcm_forward(
+                p, static_cast<snd_pcm_uframes_t>((nBlocks - Ktx::kBacklogBlocks) * kBlock)) < 0) {
+            state.SkipWithError("skip failed");
+            break;
+        }
+        if (nAvail < kBlock || snd_pcm_readi(p, frames.data(), kBlock) != kBlock) {
+            state.SkipWithError("short read");
+            break;
+        }
+        benchmark::DoNotOptimize(frames.data());
+        benchmark::ClobberMemory();
+    }
+    CountBytes(state);
+}
+BENCHMARK_CAPTURE(BM_SourceCalls, null, Stand::Null);
+BENCHMARK_CAPTURE(BM_SourceCalls, file_memfd, Stand::FileMemfd);
+BENCHMARK_CAPTURE(BM_SourceCalls, file_zero, Stand::FileZero);
 
 void BM_ReadAndSplit(benchmark::State& state, Stand eStand) {
     QuietAlsaErrors();

@@ -352,16 +352,16 @@ DWORD CAlsaCapture::WaitForBlock(int32_t nSamples, int nCancelFd) {
 
 namespace {
 
-// The common case, 16-bit stereo, as one pass the compiler can vectorise.
-void SplitStereo16(const unsigned char* __restrict pFrames, BYTE* __restrict pChannel1,
-                   BYTE* __restrict pChannel2, size_t n) {
+// Inputs 1 and 2 of n frames into the two channel buffers. The top 16 bits
+// of a little-endian sample of 2, 3 or 4 bytes are its last two bytes,
+// which are the 16-bit sample's two bytes in order: pTop points at those of
+// the first frame's input 1, input 2's are nSecond bytes further on, and
+// the next frame's nStride bytes.
+inline void SplitFrames(const unsigned char* __restrict pTop, size_t nStride, size_t nSecond,
+                        BYTE* __restrict pChannel1, BYTE* __restrict pChannel2, size_t n) {
     for (size_t i = 0; i < n; ++i) {
-        uint32_t nFrame = 0;
-        std::memcpy(&nFrame, pFrames + 4 * i, 4);
-        const auto nFirst = static_cast<uint16_t>(nFrame);
-        const auto nSecond = static_cast<uint16_t>(nFrame >> 16);
-        std::memcpy(pChannel1 + 2 * i, &nFirst, 2);
-        std::memcpy(pChannel2 + 2 * i, &nSecond, 2);
+        std::memcpy(pChannel1 + 2 * i, pTop + i * nStride, 2);
+        std::memcpy(pChannel2 + 2 * i, pTop + i * nStride + nSecond, 2);
     }
 }
 
@@ -369,18 +369,24 @@ void SplitStereo16(const unsigned char* __restrict pFrames, BYTE* __restrict pCh
 
 void CAlsaCapture::DeliverBlock(BYTE* pChannel1, BYTE* pChannel2, int32_t nSamples) const {
     const auto n = static_cast<size_t>(std::min(nSamples, m_nReady));
-    if (m_nSampleBytes == 2 && m_nChannels == 2) {
-        SplitStereo16(m_frames.data(), pChannel1, pChannel2, n);
-        return;
-    }
-    // Little-endian samples of 2, 3 or 4 bytes: their top 16 bits are their
-    // last two bytes, which are the 16-bit sample's two bytes in order.
-    const size_t nStride = m_nChannels * m_nSampleBytes;
     const unsigned char* pTop = m_frames.data() + m_nSampleBytes - 2;
-    const size_t nSecond = m_nSampleBytes;
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char* pFrame = pTop + i * nStride;
-        std::memcpy(pChannel1 + 2 * i, pFrame, 2);
-        std::memcpy(pChannel2 + 2 * i, pFrame + nSecond, 2);
+    // Two inputs, the common case: with the frame's layout a constant the
+    // compiler vectorises the 16-bit and 32-bit loops (the stride alone
+    // would keep them a sample at a time).
+    if (m_nChannels == 2) {
+        switch (m_nSampleBytes) {
+        case 2:
+            SplitFrames(pTop, 4, 2, pChannel1, pChannel2, n);
+            return;
+        case 3:
+            SplitFrames(pTop, 6, 3, pChannel1, pChannel2, n);
+            return;
+        case 4:
+            SplitFrames(pTop, 8, 4, pChannel1, pChannel2, n);
+            return;
+        default:
+            break;
+        }
     }
+    SplitFrames(pTop, m_nChannels * m_nSampleBytes, m_nSampleBytes, pChannel1, pChannel2, n);
 }

@@ -70,8 +70,9 @@ TEST_F(AlsaCapture, EachAcceptedFormatGivesTheTopSixteenBitsOfInputsOneAndTwo) {
         snd_pcm_format_t eFormat;
         unsigned nChannels;
     };
+    // Two inputs of each width, and one device with more inputs than two.
     for (const Case& c : {Case{SND_PCM_FORMAT_S16_LE, 2}, Case{SND_PCM_FORMAT_S24_3LE, 2},
-                          Case{SND_PCM_FORMAT_S32_LE, 4}}) {
+                          Case{SND_PCM_FORMAT_S32_LE, 2}, Case{SND_PCM_FORMAT_S32_LE, 4}}) {
         SCOPED_TRACE(snd_pcm_format_name(c.eFormat));
         TestCardSpec spec;
         spec.formats = {c.eFormat};

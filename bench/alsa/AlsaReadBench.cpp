@@ -36,6 +36,12 @@
 // The null PCM always has a full buffer ready, so each wait also skips the
 // surplus blocks the backlog rule allows (one snd_pcm_forward), and never
 // polls; on a real device a wait sleeps in poll() until the block is in.
+// The skip is cheap on null but not on the file plugin, which writes the
+// skipped frames to its output file (/dev/null here): hence BM_SourceCalls
+// beside BM_SourceRead.
+//
+// On a machine shared with other work, compare figures from one run with
+// --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include "device/protocol/Protocol.h"
 #include "drivers/alsa/AlsaCapture.h"
 

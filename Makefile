@@ -3,7 +3,7 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build test run bench soak soak-short fuzz fuzz-short asan tsan format check-format check-layering clean
+.PHONY: all deps build test run run-alsa bench soak soak-short fuzz fuzz-short asan tsan format check-format check-layering clean
 
 all: build
 
@@ -26,6 +26,14 @@ test: build
 run: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target tarvo
 	TARVO_SCREENSHOT=$${TARVO_SCREENSHOT:-$(BUILD)/tarvo-screen.png} $(BUILD)/app/tarvo
+
+# The same through ALSA, on the test sound card (its plugin and a
+# configuration file that brings it are built beside the tests).
+run-alsa: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target tarvo asound_module_pcm_tarvotest
+	TARVO_ALSA_CONFIG=$(BUILD)/tests/alsa/testcard/testcard.conf TARVO_INPUT=alsa:testcard \
+	TARVO_OUTPUT=alsa:testcard TARVO_SCREENSHOT=$${TARVO_SCREENSHOT:-$(BUILD)/tarvo-screen.png} \
+	$(BUILD)/app/tarvo
 
 bench: build
 	cmake --build $(BUILD) --target run-bench

@@ -324,10 +324,8 @@ int Constrain(snd_pcm_ioplug_t* io, const TestCardSpec& spec) {
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int
-TarvoTestCardOpen(snd_pcm_t** ppPcm, const char* pszName, const char* pszCard,
-                  snd_pcm_stream_t stream, int nMode) {
-    auto pCard = CTestCard::Find(pszCard);
+int CTestCard::OpenPcm(const std::shared_ptr<CTestCard>& pCard, snd_pcm_t** ppPcm,
+                       const char* pszName, snd_pcm_stream_t stream, int nMode) {
     if (!pCard) {
         return -ENODEV;
     }
@@ -377,20 +375,22 @@ std::shared_ptr<CTestCard> CTestCard::Create(const std::string& name, const Test
     return pCard;
 }
 
+std::shared_ptr<CTestCard> CTestCard::FindOrCreate(const std::string& name,
+                                                   const TestCardSpec& spec) {
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.mutex);
+    std::shared_ptr<CTestCard>& pCard = r.cards[name];
+    if (!pCard) {
+        pCard = std::make_shared<CTestCard>(spec);
+    }
+    return pCard;
+}
+
 std::shared_ptr<CTestCard> CTestCard::Find(const std::string& name) {
     Registry& r = TheRegistry();
     std::lock_guard guard(r.mutex);
     auto it = r.cards.find(name);
     return it == r.cards.end() ? nullptr : it->second;
-}
-
-std::string CTestCard::Config(const std::vector<std::string>& names, const std::string& extra) {
-    std::string text = "pcm_type.tarvotest { lib \"" + TestCardModulePath() + "\" }\n";
-    text += "pcm.null { type null }\n";
-    for (const std::string& name : names) {
-        text += "pcm." + name + " { type tarvotest card \"" + name + "\" }\n";
-    }
-    return text + extra;
 }
 
 void CTestCard::InjectOverrun() {
@@ -476,8 +476,4 @@ void CTestCard::WakeAll() {
         spec.it_value.tv_nsec = 1;
         (void)timerfd_settime(p->nTimerFd, 0, &spec, nullptr);
     }
-}
-
-std::string TestCardModulePath() {
-    return TARVO_TESTCARD_MODULE;
 }

@@ -6,10 +6,18 @@
 // another on input 1 (the measured one), so a whole measurement runs
 // through ALSA and gives an exact lag.
 //
-// The plugin module (libasound_module_pcm_tarvotest.so) is a shim: its
-// open function calls TarvoTestCardOpen, which the test program defines
-// (this library) and exports. A PCM names its card: `type tarvotest card
-// "<name>"`.
+// The plugin module (libasound_module_pcm_tarvotest.so) holds the whole
+// card, so any program can load it through a configuration; a PCM names its
+// card and may shape it:
+//
+//   pcm_type.tarvotest { lib "<path of the module>" }
+//   pcm.testcard { type tarvotest card "testcard" reference_ms 1 measured_ms 11 }
+//
+// (also rates [ 44100 ... ], formats [ "S16_LE" ... ], channels N, noise_db
+// D). Capture and playback PCMs that name the same card share it, so the
+// capture hears the playback; the first open of a card name makes it. A test
+// program that exports TarvoTestCardOpen (this library does) gets the opens
+// instead, so that its cards, made with Create, are the ones it controls.
 //
 // Implements: chosen rates, formats (S16_LE, S24_3LE, S32_LE; the low bits
 // below the 16-bit sample carry a fixed pattern) and channel counts
@@ -49,6 +57,13 @@ public:
     // Makes (or replaces) the card of that name.
     static std::shared_ptr<CTestCard> Create(const std::string& name, const TestCardSpec& spec);
     static std::shared_ptr<CTestCard> Find(const std::string& name);
+    // The card of that name; made from spec when there is none yet.
+    static std::shared_ptr<CTestCard> FindOrCreate(const std::string& name,
+                                                   const TestCardSpec& spec);
+
+    // Opens a PCM of pCard as snd_pcm_open would; -ENODEV without a card.
+    static int OpenPcm(const std::shared_ptr<CTestCard>& pCard, snd_pcm_t** ppPcm,
+                       const char* pszName, snd_pcm_stream_t stream, int nMode);
 
     // The private configuration that defines pcm.<name> for each card
     // name, plus pcm.null; extra is appended as it stands.
@@ -102,3 +117,8 @@ private:
 
 // The path of the plugin module, as built.
 std::string TestCardModulePath();
+
+// What the module calls, when the program defines it, in place of opening a
+// card of its own: the test programs' cards are theirs.
+extern "C" int TarvoTestCardOpen(snd_pcm_t** ppPcm, const char* pszName, const char* pszCard,
+                                 snd_pcm_stream_t stream, int nMode);

@@ -225,20 +225,19 @@ TEST(UdevMonitor, AnArrivalOrARemovalOfASoundDeviceSaysLookAgain) {
     }
 }
 
-// A burst bigger than the socket's buffer loses events; the lost ones may
-// have been an arrival, so the monitor says look again.
+// A burst bigger than the socket's buffer loses events. These are all adds,
+// but the monitor cannot know what it lost: it may have been an arrival.
 TEST(UdevMonitor, EventsLostToAFullQueueSayLookAgain) {
     const std::string why = WithPrivateUdev([&](CFakeUdevd& udevd) {
         std::string whyNot;
         const auto pMonitor = MakeUdevMonitor(whyNot);
         ASSERT_TRUE(pMonitor) << whyNot;
-        const int nSmallest = 1; // the kernel raises it to its minimum
+        const int nSmallest = 1; // the kernel raises it to its minimum, a few messages
         ASSERT_EQ(setsockopt(pMonitor->Fd(), SOL_SOCKET, SO_RCVBUF, &nSmallest, sizeof nSmallest),
                   0);
         for (int i = 0; i < 100; ++i) {
             ASSERT_TRUE(udevd.Send({"add", "sound", {}})) << Failed("sendto");
         }
-        ASSERT_TRUE(udevd.Send(kArrival)) << "sent, and lost";
         EXPECT_TRUE(pMonitor->Drain());
         EXPECT_FALSE(Waiting(*pMonitor)) << "one drain takes all";
     });

@@ -247,8 +247,9 @@ TEST(UdevMonitor, EventsLostToAFullQueueSayLookAgain) {
 }
 
 // The ALSA analyser with udev's monitor: it has no retry of its own, so
-// only the event makes "KTX1:" arrive when the card is plugged in.
-TEST(UdevMonitor, TheAnalyserTakesTheCardInOnItsArrival) {
+// only the events make "KTX1:" arrive when the card is plugged in and
+// leave when it is unplugged.
+TEST(UdevMonitor, TheAnalyserTakesTheCardInOnItsArrivalAndOutOnItsRemoval) {
     QuietAlsaErrors();
     const auto pCard = CTestCard::Create("udevcard", TestCardSpec{});
     pCard->SetBusy(true);
@@ -269,7 +270,12 @@ TEST(UdevMonitor, TheAnalyserTakesTheCardInOnItsArrival) {
 
         pCard->SetPlugged(true);
         ASSERT_TRUE(udevd.Send(kArrival)) << Failed("sendto");
-        EXPECT_TRUE(Eventually([&] { return analyser.IsPresent(); }));
+        ASSERT_TRUE(Eventually([&] { return analyser.IsPresent(); }));
+
+        // Unplugged while nothing reads it: only the removal event tells.
+        pCard->SetPlugged(false);
+        ASSERT_TRUE(udevd.Send(kRemoval)) << Failed("sendto");
+        EXPECT_TRUE(Eventually([&] { return !analyser.IsPresent(); }));
         analyser.Stop();
     });
     if (!why.empty()) {

@@ -1,8 +1,10 @@
 #include "drivers/alsa/Hotplug.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <libudev.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -30,22 +32,38 @@ public:
     int Fd() const override { return udev_monitor_get_fd(m_pMonitor); }
     bool Drain() override {
         bool bRelevant = false;
-        while (udev_device* pDevice = udev_monitor_receive_device(m_pMonitor)) {
-            const char* pszAction = udev_device_get_action(pDevice);
-            const char* pszReady = udev_device_get_property_value(pDevice, "SOUND_INITIALIZED");
-            if (pszAction != nullptr &&
-                (std::strcmp(pszAction, "remove") == 0 ||
-                 (std::strcmp(pszAction, "change") == 0 && pszReady != nullptr &&
-                  std::strcmp(pszReady, "1") == 0))) {
+        for (;;) {
+            errno = 0;
+            udev_device* pDevice = udev_monitor_receive_device(m_pMonitor);
+            if (pDevice != nullptr) {
+                bRelevant = IsArrivalOrRemoval(pDevice) || bRelevant;
+                udev_device_unref(pDevice);
+            } else if (errno == ENOBUFS) {
+                // The queue overflowed: what was lost may have been an
+                // arrival or a removal.
                 bRelevant = true;
+            } else if (!IsReadable()) {
+                return bRelevant;
             }
-            udev_device_unref(pDevice);
+            // Otherwise the library refused one message (not udevd's, or
+            // malformed); those behind it still count.
         }
-        return bRelevant;
     }
     int RetryMs() const override { return -1; }
 
 private:
+    static bool IsArrivalOrRemoval(udev_device* pDevice) {
+        const char* pszAction = udev_device_get_action(pDevice);
+        const char* pszReady = udev_device_get_property_value(pDevice, "SOUND_INITIALIZED");
+        return pszAction != nullptr && (std::strcmp(pszAction, "remove") == 0 ||
+                                        (std::strcmp(pszAction, "change") == 0 &&
+                                         pszReady != nullptr && std::strcmp(pszReady, "1") == 0));
+    }
+    bool IsReadable() const {
+        pollfd fd = {Fd(), POLLIN, 0};
+        return poll(&fd, 1, 0) == 1 && (fd.revents & POLLIN) != 0;
+    }
+
     udev* const m_pUdev;
     udev_monitor* const m_pMonitor;
 };

@@ -19,7 +19,7 @@ public:
     // Readable while an event waits; -1 when the monitor has no descriptor.
     virtual int Fd() const = 0;
     // Takes the waiting events; true when one of them was an arrival or a
-    // removal.
+    // removal, or when some were lost (the queue overflowed).
     virtual bool Drain() = 0;
     // How often to look again without an event, in milliseconds; -1: never.
     virtual int RetryMs() const = 0;

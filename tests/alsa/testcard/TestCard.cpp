@@ -104,6 +104,10 @@ snd_pcm_sframes_t Pointer(snd_pcm_ioplug_t* io) {
     Stream* s = Of(io);
     std::lock_guard guard(s->mutex);
     if (!s->bRunning) {
+        // An unplugged device is gone whatever its stream was doing.
+        if (!s->pCard->Peek().bPlugged) {
+            (void)snd_pcm_ioplug_set_state(io, SND_PCM_STATE_DISCONNECTED);
+        }
         return static_cast<snd_pcm_sframes_t>(io->hw_ptr);
     }
     if (io->stream == SND_PCM_STREAM_PLAYBACK) {

@@ -272,11 +272,8 @@ int CAlsaCapture::ReadFrames(int32_t nSamples) {
         const snd_pcm_sframes_t nRead =
             snd_pcm_readi(p, m_frames.data() + static_cast<size_t>(m_nReady) * nFrameBytes,
                           static_cast<snd_pcm_uframes_t>(nSamples - m_nReady));
-        // Nothing now: the rest is not in yet. Some plugins say so with 0
-        // rather than -EAGAIN; one that keeps saying it is a stall for the
-        // wait's deadline to catch, not a loop to spin in with the lock held.
-        if (nRead == -EAGAIN || nRead == 0) {
-            return 0;
+        if (nRead == -EAGAIN) {
+            return 0; // the rest is not in yet
         }
         if (nRead < 0) {
             return static_cast<int>(nRead);

@@ -75,7 +75,7 @@ kill -0 $app 2>/dev/null || fail "the first instance ended"
 xdotool windowminimize "$win"
 for _ in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
 kill -0 $app 2>/dev/null && { kill $app; fail "minimising did not end the program"; }
-wait $app || fail "the program ended with $?"
+wait $app || fail "the program ended with $?: $(cat "$work/window.out")"
 echo ok
 SESSION
 chmod +x "$work/session.sh"

@@ -34,6 +34,18 @@ bool ResolveContext(HDC hdc, Context* pContext) {
     return true;
 }
 
+// The bitmap pixel under logical point (x, y), when it lies in the part of
+// the bitmap the context may touch.
+bool ResolvePoint(HDC hdc, int x, int y, Context* pContext, POINT* pPixel) {
+    if (!ResolveContext(hdc, pContext)) {
+        return false;
+    }
+    const Context& c = *pContext;
+    *pPixel = POINT{x + c.pDc->origin.x, y + c.pDc->origin.y};
+    return pPixel->x >= c.area.left && pPixel->x < c.area.right && pPixel->y >= c.area.top &&
+           pPixel->y < c.area.bottom;
+}
+
 // Shrinks a span [a, a + n) to [lo, hi), moving its partner start b along.
 void ClipSpan(int lo, int hi, int* pA, int* pB, int* pN) {
     if (*pA < lo) {
@@ -93,29 +105,20 @@ BOOL BitBlt(HDC hdcDest, int x, int y, int nWidth, int nHeight, HDC hdcSrc, int 
 COLORREF GetPixel(HDC hdc, int x, int y) {
     std::lock_guard guard(Gdi::Lock());
     Context c;
-    if (!ResolveContext(hdc, &c)) {
+    POINT pixel;
+    if (!ResolvePoint(hdc, x, y, &c, &pixel)) {
         return CLR_INVALID;
     }
-    const int bx = x + c.pDc->origin.x;
-    const int by = y + c.pDc->origin.y;
-    if (bx < c.area.left || bx >= c.area.right || by < c.area.top || by >= c.area.bottom) {
-        return CLR_INVALID;
-    }
-    return ColourFromPixel(ReadPixel(*c.pBitmap, bx, by));
+    return ColourFromPixel(ReadPixel(*c.pBitmap, pixel.x, pixel.y));
 }
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF cr) {
     std::lock_guard guard(Gdi::Lock());
     Context c;
-    if (!ResolveContext(hdc, &c)) {
+    POINT pixel;
+    if (!ResolvePoint(hdc, x, y, &c, &pixel) || c.pBitmap->nBitsPixel != 32) {
         return CLR_INVALID;
     }
-    const int bx = x + c.pDc->origin.x;
-    const int by = y + c.pDc->origin.y;
-    if (c.pBitmap->nBitsPixel != 32 || bx < c.area.left || bx >= c.area.right || by < c.area.top ||
-        by >= c.area.bottom) {
-        return CLR_INVALID;
-    }
-    *TargetRow(*c.pBitmap, bx, by) = PixelFromColour(cr);
+    *TargetRow(*c.pBitmap, pixel.x, pixel.y) = PixelFromColour(cr);
     return cr & 0xFFFFFF;
 }

@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         QuietAlsaErrors();
         TestCardSpec spec;
-        spec.room = NoisyRoom();
+        spec.room = IdentifiableScene();
         m_pCard = CTestCard::Create("card", spec);
         auto pHotplug = std::make_unique<CFakeHotplug>();
         m_pHotplug = pHotplug.get();
@@ -47,7 +47,7 @@ protected:
         if (!m_device.ReadBlocks(first.data(), second.data(), 2 * kBlock)) {
             return -1;
         }
-        return Locate(m_pCard->Room(), first, second, CAcousticScene::SampleNow());
+        return LocateInScene(m_pCard->Room(), first, second, CAcousticScene::SampleNow());
     }
 
     std::shared_ptr<CTestCard> m_pCard;

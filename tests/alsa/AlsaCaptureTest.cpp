@@ -56,8 +56,8 @@ protected:
     int64_t ReadAndLocate(CAlsaCapture& capture) {
         Block block;
         EXPECT_EQ(Read(capture, block), ERROR_SUCCESS);
-        return Locate(m_pCard->Room(), Samples(block.first), Samples(block.second),
-                      CAcousticScene::SampleNow());
+        return LocateInScene(m_pCard->Room(), Samples(block.first), Samples(block.second),
+                             CAcousticScene::SampleNow());
     }
 
     int m_nCancelFd = -1;
@@ -77,7 +77,7 @@ TEST_F(AlsaCapture, EachAcceptedFormatGivesTheTopSixteenBitsOfInputsOneAndTwo) {
         TestCardSpec spec;
         spec.formats = {c.eFormat};
         spec.nMinChannels = spec.nMaxChannels = c.nChannels;
-        spec.room = NoisyRoom();
+        spec.room = IdentifiableScene();
         std::string error;
         auto pCapture = OpenCard(spec, error);
         ASSERT_TRUE(pCapture) << error;
@@ -116,7 +116,7 @@ TEST_F(AlsaCapture, ADeviceThatCannotDo44100IsRefusedWithWhatItOffers) {
 
 TEST_F(AlsaCapture, OverrunsSuspendsAndASingleIoErrorAreRecoveredAndCounted) {
     TestCardSpec spec;
-    spec.room = NoisyRoom();
+    spec.room = IdentifiableScene();
     std::string error;
     auto pCapture = OpenCard(spec, error);
     ASSERT_TRUE(pCapture) << error;
@@ -195,7 +195,7 @@ TEST_F(AlsaCapture, ACancelEndsABlockedReadAtOnce) {
 
 TEST_F(AlsaCapture, ASlowReaderKeepsAtMostFourBlocksBehind) {
     TestCardSpec spec;
-    spec.room = NoisyRoom();
+    spec.room = IdentifiableScene();
     std::string error;
     auto pCapture = OpenCard(spec, error);
     ASSERT_TRUE(pCapture) << error;

@@ -145,6 +145,11 @@ void CTarvoApp::FillOutputBuffer(OutputBuffer* pBuffer, void* pContext) {
 }
 
 ImpulseResult CTarvoApp::MeasureLag(void (*pfnShowMeasuring)(void*), void* pContext) {
+    // The last click's buffers may still be playing out (a tap right after
+    // a measurement). start would wait for them inside the window, which
+    // would then outlast the history and be refused; waiting here keeps the
+    // window its own length. A run that never drains is start's to report.
+    (void)m_waveOut.WaitUntilIdle(CWaveOutThread::kDrainWaitMs);
     m_clickPos = 0;
     if (pfnShowMeasuring != nullptr) {
         pfnShowMeasuring(pContext); // the UI thread is about to block: no tick could show it

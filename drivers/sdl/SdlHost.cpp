@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -38,12 +37,6 @@ private:
     SDL_Window* m_pWindow = nullptr;
     Uint32 m_nWakeEvent = 0;
     std::atomic<bool> m_bWakePending{false};
-    // A wake pushed from another thread while the UI thread waits makes SDL
-    // (2.26 on X11) send an event to the window from a connection of its
-    // own. Were the window destroyed meanwhile, the X server would refuse
-    // that event and Xlib's default handler end the process; so a push in
-    // flight and the window's destruction never overlap.
-    std::mutex m_wakeMutex;
 };
 
 CSdlHost::~CSdlHost() {
@@ -111,7 +104,6 @@ void CSdlHost::Show() {
 
 void CSdlHost::Close() {
     if (m_pWindow != nullptr) {
-        std::lock_guard guard(m_wakeMutex);
         SDL_DestroyWindow(m_pWindow);
         m_pWindow = nullptr;
     }
@@ -231,7 +223,6 @@ void CSdlHost::Wake() {
     }
     SDL_Event event{};
     event.type = m_nWakeEvent;
-    std::lock_guard guard(m_wakeMutex);
     (void)SDL_PushEvent(&event); // a full queue already wakes the wait
 }
 

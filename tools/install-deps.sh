@@ -22,6 +22,7 @@ packages=(
   fonts-dejavu-core
   libpng-dev
   libsdl2-dev
+  libx11-dev
   xvfb
   xauth
   openbox

@@ -1,5 +1,6 @@
 #include "drivers/sdl/SdlHost.h"
 
+#include "drivers/sdl/X11Errors.h"
 #include "platform/clock/Clock.h"
 
 #include <SDL.h>
@@ -54,6 +55,9 @@ bool CSdlHost::Connect(std::string& error) {
     // The window manager groups the window with its desktop entry by class.
     (void)setenv("SDL_VIDEO_X11_WMCLASS", kDesktopClass, 0); // ENOMEM only; the class is cosmetic
     (void)setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopClass, 0);
+    // Before SDL's video starts: SDL keeps the handler it finds and puts it
+    // back before closing its connections, where a stale wake is reported.
+    LetStaleX11WakeUpsPass();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;

@@ -1,6 +1,7 @@
 // Whole measurements through the simulated analyser and output: the click
 // that the engine plays is heard by the simulated microphones, and the lag
 // measured must be the scene's to the sample.
+#include "drivers/fault/FaultWaveOut.h"
 #include "drivers/scene/AcousticScene.h"
 #include "drivers/sim/SimAnalyser.h"
 #include "drivers/sim/SimWaveOut.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -64,6 +66,27 @@ TEST_F(MeasureThroughSim, TwoMeasurementsInARowBothGiveTheLag) {
         EXPECT_TRUE(r.found) << i;
         EXPECT_EQ(r.lagSeconds, 441 * kInvSampleRate) << i;
     }
+}
+
+// A tap right after a measurement, while the output still hands back the
+// last click's buffers: waiting for them must not eat into the new window,
+// or the window outgrows the history and is refused.
+TEST_F(MeasureThroughSim, AMeasurementWhileTheLastClickPlaysOutGivesTheLag) {
+    SceneParams p;
+    Start(p);
+    const auto pOutput = RegisterFaultWaveOut(std::make_shared<CSimWaveOutBackend>(m_pScene));
+    ASSERT_TRUE(SelectWaveOutBackend(kFaultWaveOutName));
+    pOutput->HoldPlayed(true);
+    EXPECT_TRUE(m_pApp->MeasureLag().found);
+    // The device hands the buffers back a third of a second later.
+    std::thread slowDevice([&pOutput] {
+        Sleep(300);
+        pOutput->HoldPlayed(false);
+    });
+    const ImpulseResult r = m_pApp->MeasureLag();
+    slowDevice.join();
+    EXPECT_TRUE(r.found);
+    EXPECT_EQ(r.lagSeconds, 441 * kInvSampleRate);
 }
 
 TEST_F(MeasureThroughSim, ASilentSceneIsNotFound) {

@@ -179,7 +179,7 @@ void CTarvoApp::EndCaptureWindow() {
 }
 
 ImpulseResult CTarvoApp::AnalyseCaptureWindow() {
-    ImpulseResult result{false, 0.0};
+    ImpulseResult result;
     {
         // The capture thread may be finishing the block it was appending
         // when the window closed; the lock waits for it to be complete.

@@ -15,18 +15,19 @@ cd "$root"
 # and system headers in angle brackets).
 declare -A allowed=(
   [platform]=""
+  [measure]=""
   [res]="platform/"
   [signal]="platform/"
   [device]="platform/"
   [audio]="platform/"
-  [ui]="platform/ res/"
-  [shell]="platform/ ui/ res/"
-  [engine]="platform/ signal/ device/ audio/ ui/ shell/ res/"
+  [ui]="platform/ res/ measure/"
+  [shell]="platform/ ui/ res/ measure/"
+  [engine]="platform/ signal/ device/ audio/ ui/ shell/ res/ measure/"
   [drivers]="platform/ device/protocol/ res/"
 )
 # Project folders whose headers a quoted include can name; anything else in
 # quotes (a folder-local header) is not a layer crossing.
-layers="platform res signal device audio ui engine shell drivers app tests bench tools"
+layers="platform res measure signal device audio ui engine shell drivers app tests bench tools"
 
 status=0
 for folder in "${!allowed[@]}"; do

@@ -85,20 +85,36 @@ ChannelPair FindArrivals(const int16_t* pChannel1, const int16_t* pChannel2,
 
 } // namespace
 
-ImpulseResult AnalyseImpulse(const int16_t* pChannel1, const int16_t* pChannel2) {
+ImpulseResult AnalyseImpulse(const int16_t* pChannel1, const int16_t* pChannel2,
+                             int32_t nWindowSamples) {
     const ChannelPair peaks = FindPeaks(pChannel1, pChannel2);
     // Integer division truncates toward zero, which is the intended half of a negative peak.
     const ChannelPair thresholds = {peaks.n1 / 2, peaks.n2 / 2};
     const ChannelPair arrivals = FindArrivals(pChannel1, pChannel2, thresholds);
     // Without a reference arrival there is nothing to measure from: taking it as index 0 would
     // report the measured channel's position in the window as the lag.
-    if (arrivals.n2 != kNoArrival && arrivals.n1 > arrivals.n2) {
-        return {true, static_cast<double>(arrivals.n1 - arrivals.n2) * kInvSampleRate};
+    ImpulseResult result;
+    result.windowSamples = nWindowSamples;
+    result.channel1.arrival = arrivals.n1;
+    result.channel1.peak = static_cast<int16_t>(peaks.n1);
+    result.channel2.arrival = arrivals.n2;
+    result.channel2.peak = static_cast<int16_t>(peaks.n2);
+    if (arrivals.n2 == kNoArrival) {
+        result.reason = MeasureReason::NoClick2;
+    } else if (arrivals.n1 == kNoArrival) {
+        result.reason = MeasureReason::NoClick1;
+    } else if (arrivals.n1 <= arrivals.n2) {
+        result.reason = MeasureReason::Swapped;
+    } else {
+        result.found = true;
+        result.lagSamples = arrivals.n1 - arrivals.n2;
+        result.lagSeconds = static_cast<double>(result.lagSamples) * kInvSampleRate;
     }
-    return {false, 0.0};
+    return result;
 }
 
 ImpulseResult AnalyseImpulse(std::span<const int16_t, kHistorySamples> channel1,
-                             std::span<const int16_t, kHistorySamples> channel2) {
-    return AnalyseImpulse(channel1.data(), channel2.data());
+                             std::span<const int16_t, kHistorySamples> channel2,
+                             int32_t nWindowSamples) {
+    return AnalyseImpulse(channel1.data(), channel2.data(), nWindowSamples);
 }

@@ -1,16 +1,10 @@
 #pragma once
 
 #include "engine/analysis/EngineConstants.h"
+#include "measure/ImpulseResult.h"
 
 #include <cstdint>
 #include <span>
-
-// Outcome of one lag measurement. The screen shows "Done" with the lag when found is true,
-// and "Error - Increase Volume" with a lag of 0 when it is false.
-struct ImpulseResult {
-    bool found;
-    double lagSeconds; // 0.0 when not found
-};
 
 // Finds when the click arrived on each channel and returns how much later it reached the
 // measured channel than the reference channel.
@@ -22,7 +16,11 @@ struct ImpulseResult {
 // has an arrival and the measured arrival is strictly later than it; a reference without one
 // (its cable pulled, or its click after the window) gives not found.
 // The function is pure: no state, no allocation.
-ImpulseResult AnalyseImpulse(const int16_t* pChannel1, const int16_t* pChannel2);
+// nWindowSamples is how many of the newest samples the capture window
+// filled; the older ones are not the window's.
+ImpulseResult AnalyseImpulse(const int16_t* pChannel1, const int16_t* pChannel2,
+                             int32_t nWindowSamples = kHistorySamples);
 
 ImpulseResult AnalyseImpulse(std::span<const int16_t, kHistorySamples> channel1,
-                             std::span<const int16_t, kHistorySamples> channel2);
+                             std::span<const int16_t, kHistorySamples> channel2,
+                             int32_t nWindowSamples = kHistorySamples);

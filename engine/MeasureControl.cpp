@@ -1,6 +1,7 @@
 #include "engine/MeasureControl.h"
 
 #include "engine/TarvoApp.h"
+#include "measure/ResultText.h"
 #include "ui/MeasurePanel.h"
 
 namespace {
@@ -32,7 +33,8 @@ int32_t OnStartStop(void* pUser, int32_t, int32_t) {
     // Resets the click, shows "Measuring", opens the capture window, plays
     // the click, closes the window, analyses and stores the lag.
     const ImpulseResult result = pApp->MeasureLag(&ShowMeasuring, &screen);
-    pPanel->m_pStatus->SetText(result.found ? u"Done" : u"Error - Increase Volume");
+    // The reason line follows at the next tick, from the stored result.
+    pPanel->m_pStatus->SetText(CString::FromUtf8(StatusText(result)));
     if (screen.pDC != nullptr) {
         (void)pPanel->m_pWnd->ReleaseDC(screen.pDC);
     }

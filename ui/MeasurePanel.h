@@ -1,11 +1,14 @@
 // The measurement screen's panel: the toolkit panel on skin 132 with the
-// button's caption, the three result lines and the status line. Its
-// Update refreshes the caption and the result lines from the engine's
-// values; the status line is set by the measurement itself.
+// button's caption, the three result lines, the status line, the reason
+// line and the power light. Its Update refreshes the caption, the result
+// lines, the reason line and the light from the engine's values; the
+// status line is set by the measurement itself.
 #pragma once
 
 #include "ui/MeasureSource.h"
+#include "ui/PowerLight.h"
 #include "ui/SkinPanel.h"
+#include "ui/SkinWrapText.h"
 
 // The speed of sound, for the distance lines.
 inline constexpr double kFeetPerSecond = 1131.7;
@@ -18,6 +21,11 @@ struct ResultLines {
     CString strMeters;
 };
 ResultLines FormatResultLines(double dLagSeconds);
+
+// The reason line: that the analyser is missing, while it is; otherwise
+// why the last measurement gave no lag, or what to beware of in the lag it
+// gave; empty before the first measurement and after a clean one.
+CString ReasonLine(const CMeasureSource& source);
 
 class CMeasurePanel : public CSkinPanel {
 public:
@@ -33,6 +41,8 @@ public:
     CSkinText* m_pFeet = nullptr;
     CSkinText* m_pMeters = nullptr;
     CSkinText* m_pStatus = nullptr;
+    CSkinWrapText* m_pReason = nullptr;   // may be null: a screen without it
+    CPowerLight* m_pPowerLight = nullptr; // likewise
 
 private:
     const CMeasureSource* m_pSource;

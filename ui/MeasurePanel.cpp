@@ -36,6 +36,22 @@ CString ReasonLine(const CMeasureSource& source) {
 CMeasurePanel::CMeasurePanel(CWnd* pView, const CMeasureSource* pSource)
     : CSkinPanel(kSkinBitmap, pView), m_pSource(pSource) {}
 
+void CMeasurePanel::AddReasonLine(void* pUser) {
+    auto* pReason =
+        new CSkinWrapText(pUser, nullptr, kReasonId, kReasonRect, u"", kReasonFontHeight);
+    pReason->m_crText = kReasonColour;
+    if (AddItem(pReason)) {
+        m_pReason = pReason;
+    }
+}
+
+void CMeasurePanel::AddPowerLight() {
+    auto* pLight = new CPowerLight(kPowerLightId);
+    if (AddItem(pLight)) {
+        m_pPowerLight = pLight;
+    }
+}
+
 void CMeasurePanel::Update() {
     CSkinPanel::Update();
     const bool bMeasuring = m_pSource != nullptr && m_pSource->IsMeasuring();

@@ -30,11 +30,24 @@ CString ReasonLine(const CMeasureSource& source);
 class CMeasurePanel : public CSkinPanel {
 public:
     static constexpr UINT kSkinBitmap = 132;
+    // The reason line: two lines of 20-pixel text across the display,
+    // between the meters line (down to 274) and the status line (from 373),
+    // in amber, apart from the grey values.
+    static constexpr int32_t kReasonId = 7;
+    static constexpr RECT kReasonRect{84, 296, 474, 346};
+    static constexpr int32_t kReasonFontHeight = 20;
+    static constexpr COLORREF kReasonColour = RGB(224, 168, 64);
+    static constexpr int32_t kPowerLightId = 8;
 
     // pSource may be null (tests of the screen alone): the lag reads 0.0.
     CMeasurePanel(CWnd* pView, const CMeasureSource* pSource);
 
     void Update() override;
+
+    // Add the reason line (empty, pUser as its user pointer) and the power
+    // light (lit), and set m_pReason and m_pPowerLight.
+    void AddReasonLine(void* pUser);
+    void AddPowerLight();
 
     CSkinText* m_pLabel = nullptr;
     CSkinText* m_pMilliseconds = nullptr;

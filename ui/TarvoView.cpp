@@ -7,14 +7,6 @@ SkinItemCallback g_pfnStartStop = nullptr;
 
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 
-// The reason line: two lines of 20-pixel text across the display, between
-// the meters line (down to 274) and the status line (from 373).
-constexpr int32_t kReasonId = 7;
-constexpr RECT kReasonRect{84, 296, 474, 346};
-constexpr int32_t kReasonFontHeight = 20;
-constexpr COLORREF kReasonColour = RGB(224, 168, 64);
-constexpr int32_t kPowerLightId = 8;
-
 struct TextItem {
     int32_t nID;
     RECT rect;
@@ -57,16 +49,8 @@ void CTarvoView::OnInitialUpdate() {
     pPanel->m_pMeters->m_crText = kGrey;
     // Under the results, in a smaller font wrapped to the display's width:
     // why there is no lag, or what to beware of in the one shown.
-    auto* pReason =
-        new CSkinWrapText(this, nullptr, kReasonId, kReasonRect, u"", kReasonFontHeight);
-    pReason->m_crText = kReasonColour;
-    if (pPanel->AddItem(pReason)) {
-        pPanel->m_pReason = pReason;
-    }
-    auto* pLight = new CPowerLight(kPowerLightId);
-    if (pPanel->AddItem(pLight)) {
-        pPanel->m_pPowerLight = pLight;
-    }
+    pPanel->AddReasonLine(this);
+    pPanel->AddPowerLight();
     pPanel->ActivateItems(TRUE);
     m_pActivePanel = pPanel;
     // Setting the same timer again restarts it: one timer, however often

@@ -49,6 +49,7 @@ public:
 struct Frame {
     bool bMeasuring;
     std::string status;
+    std::string reason;
 };
 
 class ProgramFixture : public ::testing::Test {
@@ -117,11 +118,12 @@ protected:
         if (m_pApp->m_bMeasuring && m_bTapWhileMeasuring.exchange(false)) {
             m_host.Tap(76, 480); // lands while the UI thread sleeps in the window
         }
+        const bool bPanel = pView != nullptr && pView->m_pPanel != nullptr;
         std::lock_guard guard(m_framesMutex);
         m_frames.push_back(
-            {m_pApp->m_bMeasuring.load(), pView != nullptr && pView->m_pPanel != nullptr
-                                              ? pView->m_pPanel->m_pStatus->m_strText.ToUtf8()
-                                              : std::string()});
+            {m_pApp->m_bMeasuring.load(),
+             bPanel ? pView->m_pPanel->m_pStatus->m_strText.ToUtf8() : std::string(),
+             bPanel ? pView->m_pPanel->m_pReason->m_strText.ToUtf8() : std::string()});
     }
 
     struct Screen {
@@ -297,6 +299,30 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"NoLagAtAll", OutputKind::Sim, 5.0, 5.0, MeasureReason::Swapped},
         ReasonCase{"ReferenceDeaf", OutputKind::Sim, 950.0, 100.0, MeasureReason::NoClick2}),
     [](const ::testing::TestParamInfo<ReasonCase>& param) { return param.param.pName; });
+
+// While the next measurement runs, the last one's reason is not shown as
+// if it were the news.
+TEST_F(ProgramFixture, AMeasurementInProgressShowsNoOldReason) {
+    DriverConfig config;
+    config.scene.dRefDelayMs = 11.0; // swapped
+    config.scene.dMeasDelayMs = 1.0;
+    Start(config);
+    WaitForIdleScreen();
+    m_host.Tap(kButtonX, kButtonY);
+    ASSERT_NE(WaitForResult().reason, "");
+    {
+        std::lock_guard guard(m_framesMutex);
+        m_frames.clear();
+    }
+    m_host.Tap(kButtonX, kButtonY);
+    WaitForTickAfter([&](const Screen&) { return Measurements() == 1; });
+    std::lock_guard guard(m_framesMutex);
+    for (const auto& frame : m_frames) {
+        if (frame.bMeasuring) {
+            EXPECT_EQ(frame.reason, "");
+        }
+    }
+}
 
 // Without the analyser the light is dark and the screen says so before any
 // tap; a tap then measures nothing and says the same.

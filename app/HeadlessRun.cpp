@@ -77,6 +77,10 @@ void CHeadlessRun::Report(CTarvoView& view) {
                 panel.m_pMilliseconds->m_strText.ToUtf8().c_str(),
                 panel.m_pFeet->m_strText.ToUtf8().c_str(),
                 panel.m_pMeters->m_strText.ToUtf8().c_str());
+    if (panel.m_pReason != nullptr && !panel.m_pReason->m_strText.IsEmpty()) {
+        std::printf("%s\n", panel.m_pReason->m_strText.ToUtf8().c_str());
+    }
+    m_bLagFound = panel.m_pStatus->m_strText == u"Done";
     std::fflush(stdout);
     // Ends as the menu's "Exit" does.
     AfxGetApp()->m_pMainWnd->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ID_APP_EXIT), 0),

@@ -1,7 +1,9 @@
 // The program's run without a display: once the first tick has drawn the
 // idle screen, tap the button; once a tick has drawn the result, write the
-// screen as a PNG, print its path and the status line and the three result
-// lines as the screen shows them, and end as "Exit" does.
+// screen as a PNG, print its path, the status line, the three result lines
+// and, when it is not empty, the reason line, as the screen shows them, and
+// end as "Exit" does. The program then ends with 0 when a lag was found and
+// 1 when not.
 #pragma once
 
 #include "drivers/headless/HeadlessHost.h"
@@ -26,6 +28,8 @@ public:
 
     bool Finished() const { return m_state == State::Done; }
     bool Failed() const { return m_bFailed; }
+    // The measurement gave a lag (the status line read "Done").
+    bool LagFound() const { return m_bLagFound; }
 
 private:
     enum class State { WaitIdleFrame, WaitResult, WaitResultTick, Done };
@@ -37,6 +41,7 @@ private:
     State m_state = State::WaitIdleFrame;
     unsigned m_nResultTick = 0;
     bool m_bFailed = false;
+    bool m_bLagFound = false;
     bool m_bTimings;
     int64_t m_nStartNs;
     int64_t m_nTapNs = 0;

@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     (void)AfxSetMessageBoxPresenter(nullptr);
     SetThreadWindowHost(nullptr);
     pHost.reset();
-    if (pRun != nullptr && (!pRun->Finished() || pRun->Failed())) {
+    if (pRun != nullptr && (!pRun->Finished() || pRun->Failed() || !pRun->LagFound())) {
         nExitCode = nExitCode != 0 ? nExitCode : 1;
     }
     return theApp.FinishProcess(nExitCode);

@@ -3,6 +3,7 @@
 #include "platform/afx/AfxMessageBox.h"
 #include "platform/afx/CString.h"
 #include "platform/clock/Clock.h"
+#include "platform/waveout/WaveOutBackend.h"
 
 #include <algorithm>
 #include <cstring>
@@ -118,6 +119,7 @@ bool CWaveOutThread::start(const WAVEFORMATEX* pwfx) {
         QueueError(nResult, kInStart);
         return false;
     }
+    m_bAudible = WaveOutMakesSound(hWaveOut);
     {
         std::lock_guard lock(m_stateMutex); // IsIdle may be asked from anywhere
         m_hWaveOut = hWaveOut;

@@ -72,6 +72,10 @@ public:
     // see the lock released a moment before the box).
     bool ErrorsPending() const;
 
+    // Whether the device the last successful start opened makes sound; a
+    // silent one plays the click where no microphone can hear it.
+    bool StartedAudible() const { return m_bAudible; }
+
     // No device open and no buffer out (for the owner and tests).
     bool IsIdle() const;
     bool WaitUntilIdle(DWORD dwTimeoutMs) const;
@@ -79,6 +83,7 @@ public:
     OutputFillProc m_pfnFill = nullptr;
     void* m_pFillContext = nullptr;
     std::atomic<bool> m_bPlaying{false};
+    std::atomic<bool> m_bAudible{false};
     HWAVEOUT m_hWaveOut = nullptr;
     std::atomic<DWORD> m_nThreadId{0}; // written by InitInstance, read by start
     std::atomic<int32_t> m_nQueued{0};

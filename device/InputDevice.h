@@ -17,7 +17,7 @@ public:
 
     virtual bool Open() = 0;
     virtual void Close() = 0;
-    virtual bool IsOpen() = 0;
+    virtual bool IsOpen() const = 0;
     // A negative second gain means "the same as the first".
     virtual void SetGains(int32_t nGain1, int32_t nGain2) = 0;
     virtual void SetInputMode(int32_t nMode, bool bOption) = 0;

@@ -94,7 +94,7 @@ void CKtxInputDevice::Close() {
     }
 }
 
-bool CKtxInputDevice::IsOpen() {
+bool CKtxInputDevice::IsOpen() const {
     return m_hDevice.load() != INVALID_HANDLE_VALUE;
 }
 

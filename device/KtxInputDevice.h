@@ -31,7 +31,7 @@ public:
 
     bool Open() override;
     void Close() override;
-    bool IsOpen() override;
+    bool IsOpen() const override;
     void SetGains(int32_t nGain1, int32_t nGain2) override;
     void SetInputMode(int32_t nMode, bool bOption) override;
     void SetCaptureFormat(bool bCaptureFlag, uint8_t nChannel1Setting, uint8_t nChannel2Setting,

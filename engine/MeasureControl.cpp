@@ -1,6 +1,7 @@
 #include "engine/MeasureControl.h"
 
 #include "engine/TarvoApp.h"
+#include "measure/ResultText.h"
 #include "ui/MeasurePanel.h"
 
 namespace {
@@ -8,6 +9,7 @@ namespace {
 struct MeasuringScreen {
     CMeasurePanel* pPanel;
     CDC* pDC;
+    const CTarvoApp* pApp;
 };
 
 // The UI thread is about to block for the whole capture window, so no tick
@@ -15,6 +17,12 @@ struct MeasuringScreen {
 void ShowMeasuring(void* pContext) {
     auto* pScreen = static_cast<MeasuringScreen*>(pContext);
     pScreen->pPanel->m_pStatus->SetText(u"Measuring");
+    // The last measurement's reason is no longer the news; a missing
+    // analyser still is.
+    if (pScreen->pPanel->m_pReason != nullptr) {
+        pScreen->pPanel->m_pReason->SetText(
+            pScreen->pApp->AnalyserPresent() ? CString() : CString::FromUtf8(NoAnalyserText()));
+    }
     if (pScreen->pDC != nullptr) {
         pScreen->pPanel->Draw(pScreen->pDC);
     }
@@ -28,11 +36,12 @@ int32_t OnStartStop(void* pUser, int32_t, int32_t) {
     if (pPanel == nullptr || pApp == nullptr || pPanel->m_pWnd == nullptr) {
         return 0;
     }
-    MeasuringScreen screen{pPanel, pPanel->m_pWnd->GetDC()};
+    MeasuringScreen screen{pPanel, pPanel->m_pWnd->GetDC(), pApp};
     // Resets the click, shows "Measuring", opens the capture window, plays
     // the click, closes the window, analyses and stores the lag.
     const ImpulseResult result = pApp->MeasureLag(&ShowMeasuring, &screen);
-    pPanel->m_pStatus->SetText(result.found ? u"Done" : u"Error - Increase Volume");
+    // The reason line follows at the next tick, from the stored result.
+    pPanel->m_pStatus->SetText(CString::FromUtf8(StatusText(result)));
     if (screen.pDC != nullptr) {
         (void)pPanel->m_pWnd->ReleaseDC(screen.pDC);
     }

@@ -25,6 +25,15 @@ constexpr int kBytesPerFrame = 4; // two 16-bit samples, left and right
 // After acknowledging, the capture thread only unwinds its procedure.
 constexpr DWORD kAcknowledgedJoinMs = 1000;
 
+// No lag, for a cause the analysis of the histories cannot see.
+void Refuse(ImpulseResult& result, MeasureReason reason) {
+    result.found = false;
+    result.lagSeconds = 0.0;
+    result.lagSamples = 0;
+    result.reason = reason;
+    result.warning = MeasureWarning::None;
+}
+
 } // namespace
 
 CTarvoApp::CTarvoApp() : CWinApp(nullptr), m_bStopCapture(0), m_bMeasuring(false), m_clickPos(0) {
@@ -155,11 +164,19 @@ ImpulseResult CTarvoApp::MeasureLag(void (*pfnShowMeasuring)(void*), void* pCont
         pfnShowMeasuring(pContext); // the UI thread is about to block: no tick could show it
     }
     BeginCaptureWindow();
-    m_waveOut.start(nullptr); // reports its own failure; the window still runs
+    // start reports its own failure; the window still runs its length.
+    const bool bStarted = m_waveOut.start(nullptr);
     Sleep(kCaptureWindowMs);
     EndCaptureWindow();
     m_waveOut.stop();
-    return AnalyseCaptureWindow();
+    // The first buffer, filled inside start, carries the whole click.
+    const bool bClickPlayed =
+        bStarted && m_waveOut.StartedAudible() && m_clickPos.load() >= kClickSamples;
+    return AnalyseCaptureWindow(bClickPlayed);
+}
+
+bool CTarvoApp::AnalyserPresent() const {
+    return m_inputDevice.IsOpen() && WaitForCaptureSetUp(0);
 }
 
 void CTarvoApp::BeginCaptureWindow() {
@@ -171,6 +188,7 @@ void CTarvoApp::BeginCaptureWindow() {
         m_bWindowBroken = false;
         ++m_nWindow;
     }
+    m_bPresentAtOpen = AnalyserPresent();
     m_bMeasuring = true;
 }
 
@@ -178,16 +196,29 @@ void CTarvoApp::EndCaptureWindow() {
     m_bMeasuring = false;
 }
 
-ImpulseResult CTarvoApp::AnalyseCaptureWindow() {
+ImpulseResult CTarvoApp::AnalyseCaptureWindow(bool bClickPlayed) {
     ImpulseResult result;
+    bool bUnbroken = false;
     {
         // The capture thread may be finishing the block it was appending
         // when the window closed; the lock waits for it to be complete.
         std::lock_guard guard(m_lock);
-        if (m_nWindowBlocks > 0 && !m_bWindowBroken) {
-            result = AnalyseImpulse(m_history1, m_history2);
-        }
+        bUnbroken = m_nWindowBlocks > 0 && !m_bWindowBroken;
+        // What each channel showed is kept even when the window is refused.
+        result = AnalyseImpulse(m_history1, m_history2, m_nWindowBlocks * kBlockSamples);
+    }
+    // The first cause that holds is the one to mend first: without the
+    // analyser nothing else can be judged, and without a click a gap does
+    // not matter.
+    if (!m_bPresentAtOpen || !AnalyserPresent()) {
+        Refuse(result, MeasureReason::NoAnalyser);
+    } else if (!bClickPlayed) {
+        Refuse(result, MeasureReason::NoOutput);
+    } else if (!bUnbroken) {
+        Refuse(result, MeasureReason::CaptureGap);
     }
     m_lagSeconds = result.found ? result.lagSeconds : 0.0;
+    m_lastResult = result;
+    m_bHaveResult = true;
     return result;
 }

@@ -29,6 +29,12 @@ public:
 
     double LagSeconds() const override { return m_lagSeconds; }
     bool IsMeasuring() const override { return m_bMeasuring; }
+    const ImpulseResult* LastResult() const override {
+        return m_bHaveResult ? &m_lastResult : nullptr;
+    }
+    // The input device has "KTX1:" open and the capture thread has sent it
+    // its input mode, gains and capture format.
+    bool AnalyserPresent() const override;
 
     // The capture thread's procedure; pParam is the application object.
     static UINT CaptureThreadProc(LPVOID pParam);
@@ -41,7 +47,10 @@ public:
     // the button's OnStartStop runs it: resets the click, lets the screen
     // show "Measuring" (pShowMeasuring, may be null), opens the capture
     // window, plays the click, closes the window, analyses the histories
-    // and stores the lag. Runs on the UI thread and blocks it for the window.
+    // and stores the lag and the result. Runs on the UI thread and blocks it
+    // for the window. A click that could not be played (the output did not
+    // start, or plays where nothing can hear it) gives no lag, whatever the
+    // window picked up.
     ImpulseResult MeasureLag(void (*pfnShowMeasuring)(void*) = nullptr, void* pContext = nullptr);
 
     // The capture window of one measurement, in the order a measurement
@@ -49,13 +58,16 @@ public:
     // so that nothing from before the window can be taken for its click,
     // and then sets m_bMeasuring. EndCaptureWindow clears it.
     // AnalyseCaptureWindow analyses the histories under m_lock and stores
-    // m_lagSeconds; a window that did not receive an unbroken run of blocks
-    // (the device absent or removed, a read that delivered nothing, the
-    // hardware set up again) gives not found whatever the histories hold,
-    // since blocks on either side of a gap no longer line up in time.
+    // m_lagSeconds and the result. It refuses, whatever the histories hold:
+    // with NoAnalyser when the analyser was missing as the window opened
+    // or as it closed; with NoOutput when bClickPlayed is false; with
+    // CaptureGap when the window did not receive an unbroken run of blocks
+    // (a read that delivered nothing, the device removed and back, the
+    // hardware set up again), since blocks on either side of a gap no
+    // longer line up in time.
     void BeginCaptureWindow();
     void EndCaptureWindow();
-    ImpulseResult AnalyseCaptureWindow();
+    ImpulseResult AnalyseCaptureWindow(bool bClickPlayed = true);
 
     // Whether the capture thread has ended (or was never started) within
     // dwWaitMs, so that everything it uses may be destroyed.
@@ -88,6 +100,9 @@ public:
     CWaveOutThread m_waveOut;
     SignalState m_signal;
     double m_lagSeconds = 0.0;
+    // The last measurement's whole result, for the screen's reason line.
+    ImpulseResult m_lastResult;
+    bool m_bHaveResult = false;
     std::atomic<int32_t> m_clickPos;
     int16_t m_click[kClickSamples]{};
     // Manual-reset; set by the capture thread once its settings reached an
@@ -111,7 +126,8 @@ private:
     std::atomic<uint32_t> m_nWindow{0};
     int m_nWindowBlocks = 0;
     bool m_bWindowBroken = false;
-    uint32_t m_nWindowStream = 0; // the stream serial its blocks came from
+    bool m_bPresentAtOpen = false; // the analyser, as the window opened
+    uint32_t m_nWindowStream = 0;  // the stream serial its blocks came from
 
     // Kept so that the thread can be waited for before the objects it uses
     // are destroyed.

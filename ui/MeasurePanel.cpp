@@ -1,5 +1,7 @@
 #include "ui/MeasurePanel.h"
 
+#include "measure/ResultText.h"
+
 #include <cstdio>
 
 namespace {
@@ -23,8 +25,32 @@ ResultLines FormatResultLines(double dLagSeconds) {
                        Format("Meters: %.2lf", dLagSeconds * kMetersPerSecond)};
 }
 
+CString ReasonLine(const CMeasureSource& source) {
+    if (!source.AnalyserPresent()) {
+        return CString::FromUtf8(NoAnalyserText());
+    }
+    const ImpulseResult* pResult = source.LastResult();
+    return pResult != nullptr ? CString::FromUtf8(ReasonText(*pResult)) : CString();
+}
+
 CMeasurePanel::CMeasurePanel(CWnd* pView, const CMeasureSource* pSource)
     : CSkinPanel(kSkinBitmap, pView), m_pSource(pSource) {}
+
+void CMeasurePanel::AddReasonLine(void* pUser) {
+    auto* pReason =
+        new CSkinWrapText(pUser, nullptr, kReasonId, kReasonRect, u"", kReasonFontHeight);
+    pReason->m_crText = kReasonColour;
+    if (AddItem(pReason)) {
+        m_pReason = pReason;
+    }
+}
+
+void CMeasurePanel::AddPowerLight() {
+    auto* pLight = new CPowerLight(kPowerLightId);
+    if (AddItem(pLight)) {
+        m_pPowerLight = pLight;
+    }
+}
 
 void CMeasurePanel::Update() {
     CSkinPanel::Update();
@@ -35,4 +61,13 @@ void CMeasurePanel::Update() {
     m_pMilliseconds->SetText(lines.strMilliseconds);
     m_pFeet->SetText(lines.strFeet);
     m_pMeters->SetText(lines.strMeters);
+    if (m_pSource == nullptr) {
+        return;
+    }
+    if (m_pReason != nullptr) {
+        m_pReason->SetText(ReasonLine(*m_pSource));
+    }
+    if (m_pPowerLight != nullptr) {
+        m_pPowerLight->m_bLit = m_pSource->AnalyserPresent();
+    }
 }

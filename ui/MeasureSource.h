@@ -1,7 +1,10 @@
 // What the measurement screen reads from the engine, without depending on
-// it: the last lag and whether a measurement's capture window is open. The
-// application object provides it (and the button's callback) to the view.
+// it: the last lag and result, whether a measurement's capture window is
+// open, and whether the analyser is there to measure with. The application
+// object provides it (and the button's callback) to the view.
 #pragma once
+
+#include "measure/ImpulseResult.h"
 
 class CMeasureSource {
 public:
@@ -9,4 +12,8 @@ public:
     // Seconds; 0.0 before the first measurement and after a failed one.
     virtual double LagSeconds() const = 0;
     virtual bool IsMeasuring() const = 0;
+    // The last measurement's result; null before the first one.
+    virtual const ImpulseResult* LastResult() const { return nullptr; }
+    // "KTX1:" is present and set up for capture.
+    virtual bool AnalyserPresent() const { return true; }
 };

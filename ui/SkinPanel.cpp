@@ -35,6 +35,18 @@ CSkinText* CSkinPanel::AddText(void* pUser, SkinItemCallback pfnCallback, int32_
     return pText;
 }
 
+bool CSkinPanel::AddItem(CSkinItem* pItem) {
+    if (pItem == nullptr) {
+        return false;
+    }
+    if (FindItem(pItem->m_nID) != nullptr) {
+        delete pItem;
+        return false;
+    }
+    m_items.Add(pItem);
+    return true;
+}
+
 CSkinItem* CSkinPanel::FindItem(int32_t nID) const {
     for (intptr_t i = 0; i < m_items.GetSize(); ++i) {
         if (m_items[i]->m_nID == nID) {

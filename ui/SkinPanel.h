@@ -35,6 +35,10 @@ public:
     CSkinText* AddText(void* pUser, SkinItemCallback pfnCallback, int32_t nID, const RECT& rect,
                        const CString& strText);
 
+    // Adds an item made elsewhere, which the panel then owns; false (and
+    // the item deleted) when its id is taken.
+    bool AddItem(CSkinItem* pItem);
+
     CSkinItem* FindItem(int32_t nID) const;
     CSkinItem* HitTest(POINT pt) const;
     void ActivateItems(BOOL bActive);

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 CSkinText::CSkinText(void* pUser, SkinItemCallback pfnCallback, int32_t nID, const RECT& rect,
-                     const CString& strText)
+                     const CString& strText, int32_t nFontHeight)
     : CSkinItem(pUser, pfnCallback, nID, rect), m_strText(strText) {
-    // A character (em) height equal to the rectangle's height.
+    // A character (em) height equal to the rectangle's height, unless asked.
     LOGFONTW logFont{};
-    logFont.lfHeight = rect.top - rect.bottom;
+    logFont.lfHeight = nFontHeight > 0 ? -nFontHeight : rect.top - rect.bottom;
     logFont.lfWeight = FW_NORMAL;
     logFont.lfPitchAndFamily = FF_SWISS | DEFAULT_PITCH;
     constexpr std::u16string_view kFace = u"Tahoma";

@@ -1,6 +1,7 @@
 // A text item of the widget toolkit: a line (or lines) of text drawn
 // transparently over the skin, centred across its rectangle and starting
-// at its top, in a "Tahoma" font as high as the rectangle, made once.
+// at its top, in a "Tahoma" font as high as the rectangle (or as asked),
+// made once.
 // The text is not clipped to the rectangle. Changing the text or its
 // colour changes only the item; the picture follows at the panel's next
 // draw.
@@ -11,8 +12,9 @@
 
 class CSkinText : public CSkinItem {
 public:
+    // nFontHeight: the character height in pixels; 0 for the rectangle's.
     CSkinText(void* pUser, SkinItemCallback pfnCallback, int32_t nID, const RECT& rect,
-              const CString& strText);
+              const CString& strText, int32_t nFontHeight = 0);
     ~CSkinText() override;
 
     void Draw(CDC* pDC) override;

@@ -47,6 +47,10 @@ void CTarvoView::OnInitialUpdate() {
     pPanel->m_pFeet->m_crText = kGrey;
     pPanel->m_pMeters = pPanel->AddText(this, nullptr, 6, RECT{70, 240, 430, 274}, u"");
     pPanel->m_pMeters->m_crText = kGrey;
+    // Under the results, in a smaller font wrapped to the display's width:
+    // why there is no lag, or what to beware of in the one shown.
+    pPanel->AddReasonLine(this);
+    pPanel->AddPowerLight();
     pPanel->ActivateItems(TRUE);
     m_pActivePanel = pPanel;
     // Setting the same timer again restarts it: one timer, however often

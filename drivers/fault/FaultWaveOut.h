@@ -41,6 +41,8 @@ public:
 
     MMRESULT CheckFormat(const WAVEFORMATEX& format) const override;
     MMRESULT Open(const WAVEFORMATEX& format, std::unique_ptr<CWaveOutStream>& pStream) override;
+    // As loud as the backend it plays through.
+    bool MakesSound() const override { return m_pInner->MakesSound(); }
 
     // From now on op fails with nError, after nSkip more calls that succeed,
     // for nTimes calls (-1: for good). Played cannot fail.

@@ -12,6 +12,7 @@ class CNullWaveOutBackend final : public CWaveOutBackend {
 public:
     MMRESULT CheckFormat(const WAVEFORMATEX& format) const override;
     MMRESULT Open(const WAVEFORMATEX& format, std::unique_ptr<CWaveOutStream>& pStream) override;
+    bool MakesSound() const override { return false; }
 };
 
 inline constexpr const char* kNullWaveOutName = "null";

@@ -28,6 +28,8 @@ public:
     const std::u16string& Str() const { return m_str; }
     // The text as UTF-8, for Linux output.
     std::string ToUtf8() const;
+    // UTF-8 text as a CString; a malformed sequence becomes U+FFFD.
+    static CString FromUtf8(std::string_view utf8);
 
     CString& operator+=(std::u16string_view str) {
         m_str += str;

@@ -34,6 +34,7 @@ public:
     MMRESULT Close();
 
     void Post(UINT nMsg, LPARAM lParam) const;
+    bool MakesSound() const { return m_pBackend->MakesSound(); }
 
 private:
     struct Queued {
@@ -407,6 +408,11 @@ int OpenWaveOutDeviceCount() {
     WaveOutState& s = State();
     std::lock_guard guard(s.mutex);
     return static_cast<int>(s.devices.size());
+}
+
+bool WaveOutMakesSound(HWAVEOUT hwo) {
+    const std::shared_ptr<CWaveOutDevice> pDevice = FindDevice(hwo);
+    return pDevice != nullptr && pDevice->MakesSound();
 }
 
 MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx,

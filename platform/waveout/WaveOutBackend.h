@@ -66,7 +66,16 @@ public:
 
     // Opens a stream in that format.
     virtual MMRESULT Open(const WAVEFORMATEX& format, std::unique_ptr<CWaveOutStream>& pStream) = 0;
+
+    // Whether what the device plays can be heard at all. A silent device
+    // still plays at a real device's pace, but a measurement through it
+    // has no click to find.
+    virtual bool MakesSound() const { return true; }
 };
+
+// Whether the open device hwo makes sound (its backend's MakesSound);
+// false for a handle that names no open device.
+bool WaveOutMakesSound(HWAVEOUT hwo);
 
 // Registers pBackend under name, replacing any backend of that name.
 void RegisterWaveOutBackend(std::string_view name, std::shared_ptr<CWaveOutBackend> pBackend);

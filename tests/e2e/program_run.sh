@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The program as a script sees it: a headless run's five lines and its
-# PNG; --version; a bad argument, a bad TARVO_DISPLAY and an SDL window
+# PNG and exit code 0; without a lag, a sixth line with the reason and exit
+# code 1; --version; a bad argument, a bad TARVO_DISPLAY and an SDL window
 # without a display each one line on standard error and exit code 2.
 set -uo pipefail
 tarvo=$1
@@ -19,11 +20,22 @@ Meters: 3.45"
 [ "$out" = "$expected" ] || fail "headless run printed: $out"
 [ "$(head -c 8 "$work/screen.png" | od -An -c | tr -d ' ')" = "211PNG\r\n032\n" ] || fail "no PNG"
 
-out=$(TARVO_DISPLAY=headless TARVO_OUTPUT=null TARVO_SCREENSHOT="$work/s2.png" "$tarvo" | tail -4)
-[ "$out" = "Error - Increase Volume
+# Without a lag: the four lines, then the reason line, and exit code 1.
+check_no_lag() { # expected reason line, then the environment
+    local reason=$1
+    shift
+    out=$(env TARVO_DISPLAY=headless TARVO_SCREENSHOT="$work/s2.png" "$@" "$tarvo")
+    local rc=$?
+    [ $rc -eq 1 ] || fail "$* ended with $rc, not 1"
+    [ "$(printf '%s\n' "$out" | tail -5)" = "Error - Increase Volume
 Milliseconds: 0.0
 Feet: 0.00
-Meters: 0.00" ] || fail "silent run printed: $out"
+Meters: 0.00
+$reason" ] || fail "$* printed: $out"
+}
+check_no_lag "The click could not be played: check the audio output" TARVO_OUTPUT=null
+check_no_lag "No analyser: plug in the audio interface" TARVO_INPUT=none
+check_no_lag "Input 1 heard the click first: swap the microphones" TARVO_SIM=ref=11ms,meas=1ms
 
 [ "$("$tarvo" --version)" = "tarvo 1.0.0.1" ] || fail "--version"
 

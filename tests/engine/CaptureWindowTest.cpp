@@ -3,6 +3,7 @@
 // itself can give a lag. Every case here would otherwise show "Done" with a
 // wrong value.
 #include "CaptureFixture.h"
+#include "measure/ResultText.h"
 #include "tests/support/Eventually.h"
 
 #include <functional>
@@ -24,10 +25,14 @@ class CaptureWindow : public CaptureFixture {
 public:
     ImpulseResult Analyse() { return m_pApp->AnalyseCaptureWindow(); }
 
-    void ExpectNotFound(const ImpulseResult& r) {
+    // Not found, for this reason, and kept as the screen's last result.
+    void ExpectNotFound(const ImpulseResult& r, MeasureReason reason) {
         EXPECT_FALSE(r.found);
         EXPECT_EQ(r.lagSeconds, 0.0);
+        EXPECT_EQ(r.reason, reason) << ReasonWord(r.reason);
         EXPECT_EQ(m_pApp->m_lagSeconds, 0.0);
+        ASSERT_NE(m_pApp->LastResult(), nullptr);
+        EXPECT_EQ(m_pApp->LastResult()->reason, reason);
     }
 
     // The reference click in one block and the measured one in the next:
@@ -86,7 +91,7 @@ TEST_F(CaptureWindow, AWindowWithAHoleIsNotFound) {
         hole.make(*this);
         Feed({{PulseAt(200), kSilence}});
         m_pApp->EndCaptureWindow();
-        ExpectNotFound(Analyse());
+        ExpectNotFound(Analyse(), MeasureReason::CaptureGap);
     }
 }
 
@@ -99,7 +104,7 @@ TEST_F(CaptureWindow, NothingFromBeforeTheWindowIsTakenForItsClick) {
     Measure(late);
     ASSERT_TRUE(Analyse().found);
     Measure(std::vector<std::pair<Block, Block>>(8, {kSilence, kSilence}));
-    ExpectNotFound(Analyse());
+    ExpectNotFound(Analyse(), MeasureReason::NoClick2);
 }
 
 // Kept open for eleven blocks, the window would push out its first one, in
@@ -113,7 +118,7 @@ TEST_F(CaptureWindow, AWindowLongerThanTheHistoryIsNotFound) {
     std::vector<std::pair<Block, Block>> blocks = {{kSilence, refStart}, {PulseAt(10), refRest}};
     blocks.resize(11, {kSilence, kSilence});
     Measure(blocks);
-    ExpectNotFound(Analyse());
+    ExpectNotFound(Analyse(), MeasureReason::CaptureGap);
     // Ten blocks still fit: the same clicks, one block fewer, give the lag.
     blocks.pop_back();
     Measure(blocks);
@@ -127,11 +132,61 @@ TEST_F(CaptureWindow, AnAbsentAnalyserAfterAGoodMeasurementIsNotFound) {
     RemoveDevice();
     m_pApp->BeginCaptureWindow();
     m_pApp->EndCaptureWindow();
-    ExpectNotFound(Analyse());
+    ExpectNotFound(Analyse(), MeasureReason::NoAnalyser);
     // And once it is back, the next window measures again.
     RestoreDevice();
     ASSERT_TRUE(m_pDriver->WaitForReads(0));
     MeasureGoodWindow();
+}
+
+// Present as the window opened, gone as it closed: the blocks it did get
+// cannot be judged without the rest, and plugging the analyser back in is
+// what to do, not tapping again.
+TEST_F(CaptureWindow, AnAnalyserThatLeavesDuringTheWindowIsReportedMissing) {
+    m_pApp->BeginCaptureWindow();
+    Feed({{kSilence, PulseAt(100)}});
+    RemoveDevice();
+    m_pApp->EndCaptureWindow();
+    ExpectNotFound(Analyse(), MeasureReason::NoAnalyser);
+}
+
+// A window whose click could not be played gives no lag even when the
+// histories hold something that looks like one; the analyser's absence
+// comes first, since without it nothing can be measured at all.
+TEST_F(CaptureWindow, AClickThatWasNotPlayedIsRefusedAfterAMissingAnalyser) {
+    Measure({{kSilence, PulseAt(100)}, {PulseAt(200), kSilence}});
+    ExpectNotFound(m_pApp->AnalyseCaptureWindow(false), MeasureReason::NoOutput);
+    RemoveDevice();
+    m_pApp->BeginCaptureWindow();
+    m_pApp->EndCaptureWindow();
+    ExpectNotFound(m_pApp->AnalyseCaptureWindow(false), MeasureReason::NoAnalyser);
+}
+
+// Through the engine, a silent channel is named: the analysis's own reason
+// reaches the result unchanged.
+TEST_F(CaptureWindow, AChannelThatHeardNothingIsNamed) {
+    Measure({{kSilence, PulseAt(100)}, {kSilence, kSilence}});
+    ExpectNotFound(Analyse(), MeasureReason::NoClick1);
+    Measure({{PulseAt(100), kSilence}, {kSilence, kSilence}});
+    ExpectNotFound(Analyse(), MeasureReason::NoClick2);
+}
+
+// The analysis is told how much of the history the window filled, and what
+// each channel showed is kept even when the window is refused.
+TEST_F(CaptureWindow, TheResultCarriesTheWindowsLengthAndFigures) {
+    Measure({{kSilence, PulseAt(100)}, {PulseAt(200), kSilence}, {kSilence, kSilence}});
+    ImpulseResult r = Analyse();
+    EXPECT_TRUE(r.found);
+    EXPECT_EQ(r.windowSamples, 3 * kBlockSamples);
+    EXPECT_EQ(r.channel2.peak, kClick);
+    m_pApp->BeginCaptureWindow();
+    Feed({{kSilence, PulseAt(100)}});
+    FailOneRead();
+    m_pApp->EndCaptureWindow();
+    r = Analyse();
+    EXPECT_EQ(r.reason, MeasureReason::CaptureGap);
+    EXPECT_EQ(r.windowSamples, kBlockSamples);
+    EXPECT_EQ(r.channel2.peak, kClick);
 }
 
 } // namespace

@@ -2,14 +2,19 @@
 // that the engine plays is heard by the simulated microphones, and the lag
 // measured must be the scene's to the sample.
 #include "drivers/fault/FaultWaveOut.h"
+#include "drivers/null/NullWaveOut.h"
 #include "drivers/scene/AcousticScene.h"
 #include "drivers/sim/SimAnalyser.h"
 #include "drivers/sim/SimWaveOut.h"
 #include "engine/TarvoApp.h"
+#include "measure/ResultText.h"
+#include "platform/afx/AfxMessageBox.h"
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -96,7 +101,72 @@ TEST_F(MeasureThroughSim, ASilentSceneIsNotFound) {
     Start(p);
     const ImpulseResult r = m_pApp->MeasureLag();
     EXPECT_FALSE(r.found);
+    EXPECT_EQ(r.reason, MeasureReason::NoClick2) << ReasonWord(r.reason);
     EXPECT_EQ(m_pApp->m_lagSeconds, 0.0);
+}
+
+// Each way a room can go wrong gives its own reason, so that the screen
+// can say what to mend.
+TEST_F(MeasureThroughSim, EachFaultyRoomGivesItsOwnReason) {
+    struct Room {
+        const char* pName;
+        double dRefDelayMs;
+        double dMeasDelayMs;
+        MeasureReason reason;
+    };
+    const Room rooms[] = {
+        {"microphones swapped", 11.0, 1.0, MeasureReason::Swapped},
+        {"both microphones at the same distance", 5.0, 5.0, MeasureReason::Swapped},
+    };
+    SceneParams p;
+    Start(p);
+    for (const Room& room : rooms) {
+        SCOPED_TRACE(room.pName);
+        p.dRefDelayMs = room.dRefDelayMs;
+        p.dMeasDelayMs = room.dMeasDelayMs;
+        m_pScene->SetParams(p);
+        const ImpulseResult r = m_pApp->MeasureLag();
+        EXPECT_FALSE(r.found);
+        EXPECT_EQ(r.reason, room.reason) << ReasonWord(r.reason);
+        ASSERT_NE(m_pApp->LastResult(), nullptr);
+        EXPECT_EQ(m_pApp->LastResult()->reason, room.reason);
+    }
+}
+
+// Boxes from the output's failures go to a list instead of standard error.
+class CBoxList : public CMessageBoxPresenter {
+public:
+    int Show(const CString& strText, UINT, UINT) override {
+        m_texts.push_back(strText.ToUtf8());
+        return IDOK;
+    }
+    std::vector<std::string> m_texts;
+};
+
+// Without a click the window holds nothing to measure; the microphones are
+// not to blame, and whatever the room's noise does, no lag is made up.
+TEST_F(MeasureThroughSim, AClickThatCouldNotBePlayedIsNoOutput) {
+    SceneParams p;
+    Start(p);
+    CBoxList boxes;
+    (void)AfxSetMessageBoxPresenter(&boxes);
+    RegisterNullWaveOut(); // plays at a device's pace, where nothing hears it
+    ASSERT_TRUE(SelectWaveOutBackend(kNullWaveOutName));
+    ImpulseResult r = m_pApp->MeasureLag();
+    EXPECT_FALSE(r.found);
+    EXPECT_EQ(r.reason, MeasureReason::NoOutput) << ReasonWord(r.reason);
+    // An output that cannot be opened at all: start says so in its box.
+    const auto pOutput = RegisterFaultWaveOut(std::make_shared<CSimWaveOutBackend>(m_pScene));
+    ASSERT_TRUE(SelectWaveOutBackend(kFaultWaveOutName));
+    pOutput->FailCall(WaveOutOp::Open, MMSYSERR_ALLOCATED);
+    r = m_pApp->MeasureLag();
+    EXPECT_EQ(r.reason, MeasureReason::NoOutput) << ReasonWord(r.reason);
+    EXPECT_EQ(boxes.m_texts.size(), 1u);
+    // Through the same output working again, the lag is back.
+    r = m_pApp->MeasureLag();
+    EXPECT_TRUE(r.found);
+    EXPECT_EQ(r.reason, MeasureReason::None);
+    (void)AfxSetMessageBoxPresenter(nullptr);
 }
 
 } // namespace
@@ -112,6 +182,7 @@ TEST_F(MeasureThroughSim, AReferenceThatNeverArrivesIsNotFound) {
     Start(p);
     const ImpulseResult r = m_pApp->MeasureLag();
     EXPECT_FALSE(r.found);
+    EXPECT_EQ(r.reason, MeasureReason::NoClick2) << ReasonWord(r.reason);
     EXPECT_EQ(m_pApp->m_lagSeconds, 0.0);
 }
 
@@ -122,6 +193,7 @@ TEST_F(MeasureThroughSim, AnAnalyserGoneAfterAGoodMeasurementIsNotFound) {
     ASSERT_TRUE(RemoveSimAnalyser());
     const ImpulseResult r = m_pApp->MeasureLag();
     EXPECT_FALSE(r.found);
+    EXPECT_EQ(r.reason, MeasureReason::NoAnalyser) << ReasonWord(r.reason);
     EXPECT_EQ(m_pApp->m_lagSeconds, 0.0);
 }
 

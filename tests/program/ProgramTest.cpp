@@ -7,6 +7,7 @@
 #include "drivers/install/InstallDrivers.h"
 #include "drivers/sim/SimAnalyser.h"
 #include "engine/TarvoApp.h"
+#include "measure/ResultText.h"
 #include "platform/afx/AfxRes.h"
 #include "res/TarvoResources.h"
 #include "shell/MainFrame.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,14 +49,19 @@ public:
 struct Frame {
     bool bMeasuring;
     std::string status;
+    std::string reason;
 };
 
 class ProgramFixture : public ::testing::Test {
 protected:
     void Start(OutputKind output = OutputKind::Sim) {
-        RegisterTarvoResources();
         DriverConfig config;
         config.output = output;
+        Start(config);
+    }
+
+    void Start(const DriverConfig& config) {
+        RegisterTarvoResources();
         std::string error;
         ASSERT_TRUE(InstallDrivers(config, error)) << error;
         m_pApp = std::make_unique<CTestApp>();
@@ -69,7 +76,9 @@ protected:
         });
         m_dwUiThread = started.get_future().get();
         ASSERT_NE(m_dwUiThread, 0u);
-        ASSERT_TRUE(m_pApp->WaitForCaptureSetUp(10000));
+        if (config.input != InputKind::None) {
+            ASSERT_TRUE(m_pApp->WaitForCaptureSetUp(10000));
+        }
     }
 
     void TearDown() override {
@@ -109,16 +118,18 @@ protected:
         if (m_pApp->m_bMeasuring && m_bTapWhileMeasuring.exchange(false)) {
             m_host.Tap(76, 480); // lands while the UI thread sleeps in the window
         }
+        const bool bPanel = pView != nullptr && pView->m_pPanel != nullptr;
         std::lock_guard guard(m_framesMutex);
         m_frames.push_back(
-            {m_pApp->m_bMeasuring.load(), pView != nullptr && pView->m_pPanel != nullptr
-                                              ? pView->m_pPanel->m_pStatus->m_strText.ToUtf8()
-                                              : std::string()});
+            {m_pApp->m_bMeasuring.load(),
+             bPanel ? pView->m_pPanel->m_pStatus->m_strText.ToUtf8() : std::string(),
+             bPanel ? pView->m_pPanel->m_pReason->m_strText.ToUtf8() : std::string()});
     }
 
     struct Screen {
         unsigned nTicks = 0;
-        std::string status, label, ms, feet, meters;
+        std::string status, label, ms, feet, meters, reason;
+        bool bLightLit = false;
         CMeasurePanel* pPanel = nullptr;
     };
     Screen Read() {
@@ -132,6 +143,8 @@ protected:
             s.ms = pView->m_pPanel->m_pMilliseconds->m_strText.ToUtf8();
             s.feet = pView->m_pPanel->m_pFeet->m_strText.ToUtf8();
             s.meters = pView->m_pPanel->m_pMeters->m_strText.ToUtf8();
+            s.reason = pView->m_pPanel->m_pReason->m_strText.ToUtf8();
+            s.bLightLit = pView->m_pPanel->m_pPowerLight->m_bLit;
         });
         return s;
     }
@@ -236,6 +249,100 @@ TEST_F(ProgramFixture, ASilentRoomGivesTheErrorAndZeros) {
     EXPECT_EQ(result.ms, "Milliseconds: 0.0");
     EXPECT_EQ(result.feet, "Feet: 0.00");
     EXPECT_EQ(result.meters, "Meters: 0.00");
+}
+
+// Under the one status text, the reason line tells the causes apart; after
+// a clean measurement it is empty. The power light is lit while the
+// analyser is there.
+struct ReasonCase {
+    const char* pName;
+    OutputKind output;
+    double dRefDelayMs;
+    double dMeasDelayMs;
+    MeasureReason reason;
+};
+
+// Names the case where a failure lists its parameter.
+void PrintTo(const ReasonCase& c, std::ostream* pStream) {
+    *pStream << c.pName;
+}
+
+class ProgramReasonLine : public ProgramFixture,
+                          public ::testing::WithParamInterface<ReasonCase> {};
+
+TEST_P(ProgramReasonLine, SaysWhyThereIsNoLag) {
+    const ReasonCase& c = GetParam();
+    DriverConfig config;
+    config.output = c.output;
+    config.scene.dRefDelayMs = c.dRefDelayMs;
+    config.scene.dMeasDelayMs = c.dMeasDelayMs;
+    Start(config);
+    const Screen idle = WaitForIdleScreen();
+    EXPECT_EQ(idle.reason, "");
+    EXPECT_TRUE(idle.bLightLit);
+    m_host.Tap(kButtonX, kButtonY);
+    const Screen result = WaitForResult();
+    ImpulseResult expected;
+    expected.found = c.reason == MeasureReason::None;
+    expected.reason = c.reason;
+    EXPECT_EQ(result.status, StatusText(expected));
+    EXPECT_EQ(result.reason, ReasonText(expected));
+    EXPECT_TRUE(result.bLightLit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, ProgramReasonLine,
+    ::testing::Values(
+        ReasonCase{"Clean", OutputKind::Sim, 1.0, 11.0, MeasureReason::None},
+        ReasonCase{"SilentOutput", OutputKind::Null, 1.0, 11.0, MeasureReason::NoOutput},
+        ReasonCase{"Swapped", OutputKind::Sim, 11.0, 1.0, MeasureReason::Swapped},
+        ReasonCase{"NoLagAtAll", OutputKind::Sim, 5.0, 5.0, MeasureReason::Swapped},
+        ReasonCase{"ReferenceDeaf", OutputKind::Sim, 950.0, 100.0, MeasureReason::NoClick2}),
+    [](const ::testing::TestParamInfo<ReasonCase>& param) { return param.param.pName; });
+
+// While the next measurement runs, the last one's reason is not shown as
+// if it were the news.
+TEST_F(ProgramFixture, AMeasurementInProgressShowsNoOldReason) {
+    DriverConfig config;
+    config.scene.dRefDelayMs = 11.0; // swapped
+    config.scene.dMeasDelayMs = 1.0;
+    Start(config);
+    WaitForIdleScreen();
+    m_host.Tap(kButtonX, kButtonY);
+    ASSERT_NE(WaitForResult().reason, "");
+    {
+        std::lock_guard guard(m_framesMutex);
+        m_frames.clear();
+    }
+    m_host.Tap(kButtonX, kButtonY);
+    WaitForTickAfter([&](const Screen&) { return Measurements() == 1; });
+    std::lock_guard guard(m_framesMutex);
+    for (const auto& frame : m_frames) {
+        if (frame.bMeasuring) {
+            EXPECT_EQ(frame.reason, "");
+        }
+    }
+}
+
+// Without the analyser the light is dark and the screen says so before any
+// tap; a tap then measures nothing and says the same.
+TEST_F(ProgramFixture, WithoutTheAnalyserTheLightIsDarkAndTheReasonSaysSo) {
+    DriverConfig config;
+    config.input = InputKind::None;
+    Start(config);
+    const Screen idle = WaitForIdleScreen();
+    EXPECT_FALSE(idle.bLightLit);
+    EXPECT_EQ(idle.reason, NoAnalyserText());
+    EXPECT_EQ(idle.status, "");
+    m_host.Tap(kButtonX, kButtonY);
+    const Screen result = WaitForResult();
+    EXPECT_EQ(result.status, "Error - Increase Volume");
+    EXPECT_EQ(result.reason, NoAnalyserText());
+    EXPECT_FALSE(result.bLightLit);
+    RunOnUi([&] {
+        ASSERT_NE(m_pApp->LastResult(), nullptr);
+        EXPECT_EQ(m_pApp->LastResult()->reason, MeasureReason::NoAnalyser);
+    });
 }
 
 TEST_F(ProgramFixture, TapsOffTheButtonDoNothing) {

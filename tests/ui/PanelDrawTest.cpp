@@ -2,6 +2,8 @@
 // drawn without a skin or beyond it, and whole screens against golden
 // images.
 #include "PanelFixture.h"
+#include "measure/ResultText.h"
+#include "ui/MeasurePanel.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -244,26 +246,67 @@ TEST(PanelDraw, TextFontsAreTahomaAsHighAsTheirRectangles) {
 struct GoldenCase {
     const char* pFile;
     ScreenTexts texts;
+    std::string reason; // the reason line, UTF-8
+    bool bLightLit = true;
 };
+
+ImpulseResult Refused(MeasureReason reason) {
+    ImpulseResult r;
+    r.reason = reason;
+    return r;
+}
+
+ImpulseResult FoundWith(MeasureWarning warning) {
+    ImpulseResult r;
+    r.found = true;
+    r.warning = warning;
+    return r;
+}
 
 // Whole screens, compared exactly with the references in tests/ui/golden.
 // To rewrite them on purpose:
 //   TARVO_REGENERATE_GOLDEN=1 ctest --test-dir build -R PanelGolden
 TEST(PanelGolden, ScreensMatchTheirReferences) {
     const GoldenCase cases[] = {
-        {"panel-idle.png", {u"Start", u"", u"Milliseconds: 0.0", u"Feet: 0.00", u"Meters: 0.00"}},
+        {"panel-idle.png",
+         {u"Start", u"", u"Milliseconds: 0.0", u"Feet: 0.00", u"Meters: 0.00"},
+         ""},
         {"panel-result.png",
-         {u"Start", u"Done", u"Milliseconds: 2.9", u"Feet: 3.28", u"Meters: 1.00"}},
+         {u"Start", u"Done", u"Milliseconds: 2.9", u"Feet: 3.28", u"Meters: 1.00"},
+         ""},
         {"panel-measuring.png",
-         {u"Start", u"Measuring", u"Milliseconds: 0.0", u"Feet: 0.00", u"Meters: 0.00"}},
+         {u"Start", u"Measuring", u"Milliseconds: 0.0", u"Feet: 0.00", u"Meters: 0.00"},
+         ""},
         {"panel-error.png",
          {u"Start", u"Error - Increase Volume", u"Milliseconds: 0.0", u"Feet: 0.00",
-          u"Meters: 0.00"}},
+          u"Meters: 0.00"},
+         ""},
+        {"panel-refusal.png",
+         {u"Start", u"Error - Increase Volume", u"Milliseconds: 0.0", u"Feet: 0.00",
+          u"Meters: 0.00"},
+         ReasonText(Refused(MeasureReason::NoClick2)),
+         true},
+        {"panel-warning.png",
+         {u"Start", u"Done", u"Milliseconds: 2.9", u"Feet: 3.28", u"Meters: 1.00"},
+         ReasonText(FoundWith(MeasureWarning::Clipping12)),
+         true},
+        {"panel-no-analyser.png",
+         {u"Start", u"", u"Milliseconds: 0.0", u"Feet: 0.00", u"Meters: 0.00"},
+         NoAnalyserText(),
+         false},
     };
     for (const GoldenCase& c : cases) {
         PanelWindow w(480, 536);
         CSkinPanel panel(IDB_SKIN, &w.window);
         AddScreenItems(panel, c.texts);
+        auto* pReason = new CSkinWrapText(nullptr, nullptr, CMeasurePanel::kReasonId,
+                                          CMeasurePanel::kReasonRect, CString::FromUtf8(c.reason),
+                                          CMeasurePanel::kReasonFontHeight);
+        pReason->m_crText = CMeasurePanel::kReasonColour;
+        ASSERT_TRUE(panel.AddItem(pReason));
+        auto* pLight = new CPowerLight(CMeasurePanel::kPowerLightId);
+        pLight->m_bLit = c.bLightLit;
+        ASSERT_TRUE(panel.AddItem(pLight));
         panel.Draw(&w.dc);
         const std::string message = CompareWithGolden(CopyPixels(w.target.Bitmap()),
                                                       std::string(TARVO_GOLDEN_DIR "/") + c.pFile);

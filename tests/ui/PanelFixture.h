@@ -7,7 +7,9 @@
 #include "res/TarvoResources.h"
 #include "tests/gdi/GdiTestSupport.h"
 #include "tests/gdi/PngFile.h"
+#include "ui/PowerLight.h"
 #include "ui/SkinPanel.h"
+#include "ui/SkinWrapText.h"
 
 #include <vector>
 

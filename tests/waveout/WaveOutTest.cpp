@@ -415,3 +415,40 @@ TEST_F(WaveOut, SimDevicePlaysBackToBackOrAfterALeadWhenDry) {
 }
 
 } // namespace
+
+namespace {
+
+// A device says whether anything can hear it: the silent output and a
+// faulty one over it cannot, the simulated room can; a closed device is no
+// device at all.
+TEST_F(WaveOut, ADeviceSaysWhetherItMakesSound) {
+    RegisterSimWaveOut(std::make_shared<CAcousticScene>(SceneParams{}));
+    RegisterFaultWaveOut(
+        std::make_shared<CSimWaveOutBackend>(std::make_shared<CAcousticScene>(SceneParams{})));
+    struct Case {
+        const char* pBackend;
+        std::shared_ptr<CWaveOutBackend> pRegister; // registered under pBackend first, if set
+        bool bSound;
+    };
+    const Case cases[] = {
+        {kNullWaveOutName, nullptr, false},
+        {kSimWaveOutName, nullptr, true},
+        {kFaultWaveOutName, nullptr, true},
+        {"fault over silence", std::make_shared<CFaultWaveOutBackend>(), false},
+    };
+    const WAVEFORMATEX format = Pcm(2, 44100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pBackend);
+        if (c.pRegister) {
+            RegisterWaveOutBackend(c.pBackend, c.pRegister);
+        }
+        ASSERT_TRUE(SelectWaveOutBackend(c.pBackend));
+        HWAVEOUT hwo = Open(format);
+        EXPECT_EQ(WaveOutMakesSound(hwo), c.bSound);
+        EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+        EXPECT_FALSE(WaveOutMakesSound(hwo));
+    }
+    EXPECT_FALSE(WaveOutMakesSound(nullptr));
+}
+
+} // namespace

@@ -34,7 +34,7 @@ const char* FixedReasonText(MeasureReason reason) {
     case MeasureReason::Noisy2:
         return "Input 2 (reference) too noisy: raise its gain or quiet the room";
     case MeasureReason::Swapped:
-        return "Input 1 heard the click first: swap the microphones";
+        return "Input 2 (reference) must hear the click first: swap the microphones";
     case MeasureReason::BeyondWindow:
         return "";
     }

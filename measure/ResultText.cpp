@@ -30,11 +30,11 @@ const char* FixedReasonText(MeasureReason reason) {
     case MeasureReason::NoClick2:
         return "Input 2 (reference) heard no click: check its microphone and cable";
     case MeasureReason::Noisy1:
-        return "Input 1 (measured) too noisy: raise its gain or quiet the room";
+        return "Input 1 (measured) too noisy: play the click louder or quiet the room";
     case MeasureReason::Noisy2:
-        return "Input 2 (reference) too noisy: raise its gain or quiet the room";
+        return "Input 2 (reference) too noisy: play the click louder or quiet the room";
     case MeasureReason::Swapped:
-        return "Input 2 (reference) must hear the click first: swap the microphones";
+        return "Input 2 must hear the click first: swap the microphones";
     case MeasureReason::BeyondWindow:
         return "";
     }

@@ -35,7 +35,7 @@ $reason" ] || fail "$* printed: $out"
 }
 check_no_lag "The click could not be played: check the audio output" TARVO_OUTPUT=null
 check_no_lag "No analyser: plug in the audio interface" TARVO_INPUT=none
-check_no_lag "Input 2 (reference) must hear the click first: swap the microphones" TARVO_SIM=ref=11ms,meas=1ms
+check_no_lag "Input 2 must hear the click first: swap the microphones" TARVO_SIM=ref=11ms,meas=1ms
 
 [ "$("$tarvo" --version)" = "tarvo 1.0.0.1" ] || fail "--version"
 

@@ -8,6 +8,7 @@
 // a minimise. Without one it runs in memory, makes one measurement with a
 // tap on the button, prints the screenshot's path and the screen's four
 // lines, and ends (app/HeadlessRun.h).
+#include "app/ExitSignals.h"
 #include "app/HeadlessRun.h"
 #include "app/ProgramArgs.h"
 #include "drivers/config/DriverConfig.h"
@@ -16,6 +17,7 @@
 #include "drivers/sdl/SdlHost.h"
 #include "engine/TarvoApp.h"
 #include "platform/afx/AfxMessageBox.h"
+#include "platform/afx/AfxRes.h"
 #include "platform/afx/CWnd.h"
 #include "platform/clock/Clock.h"
 #include "platform/instance/SingleInstance.h"
@@ -81,6 +83,22 @@ std::string ScreenshotPath() {
            std::to_string(getuid()) + ".png";
 }
 
+// Waits for the analyser's set-up, in slices, so that a signal meanwhile
+// is not held up for the whole wait.
+void WaitForAnalyser(const CExitSignals& signals) {
+    constexpr DWORD kSliceMs = 100;
+    for (DWORD dwWaited = 0; dwWaited < kDeviceWaitMs && signals.Caught() == 0;
+         dwWaited += kSliceMs) {
+        if (theApp.WaitForCaptureSetUp(kSliceMs)) {
+            return;
+        }
+    }
+}
+
+void PostExitCommand(HWND hMainWnd) {
+    PostMessageW(hMainWnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ID_APP_EXIT), 0), 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -116,14 +134,30 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         return 2;
     }
+    // Headless, the signals end the run as "Exit" does; with a window the
+    // toolkit turns them into a close. Either way a wait for a running
+    // instance ends at once on them.
+    CExitSignals signals;
+    (void)signals.Install(); // without it the signals keep their default action
     CSingleInstance instance;
     std::string folder, warning;
     CSingleInstance::Role role = CSingleInstance::Role::Off;
     if (InstanceFolder(folder, warning)) {
-        role = instance.Start(folder, warning);
+        role = instance.Start(folder, warning, signals.Fd());
     }
-    if (role == CSingleInstance::Role::Second) {
+    if (display != DisplayKind::Headless) {
+        signals.Restore();
+    }
+    switch (role) {
+    case CSingleInstance::Role::Second:
         return 0; // the running instance comes forward instead
+    case CSingleInstance::Role::Cancelled:
+        return ExitCodeForSignal(signals.Caught());
+    case CSingleInstance::Role::Unanswered:
+        std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
+        return 1;
+    default:
+        break;
     }
     if (role == CSingleInstance::Role::Off) {
         std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
@@ -174,14 +208,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarvo: single instance off: cannot listen\n");
     }
     if (pRun != nullptr) {
-        (void)theApp.WaitForCaptureSetUp(kDeviceWaitMs); // a missing analyser shows as an error
+        WaitForAnalyser(signals);
+    }
+    // From here a signal is the frame's exit command.
+    (void)signals.Watch([hMainWnd] { PostExitCommand(hMainWnd); });
+    if (signals.Caught() != 0) {
+        PostExitCommand(hMainWnd); // came before the watcher
     }
     nExitCode = theApp.Run();
+    if (signals.Caught() != 0) {
+        nExitCode = ExitCodeForSignal(signals.Caught()); // ended early on purpose
+    }
     instance.Stop();
     (void)AfxSetMessageBoxPresenter(nullptr);
     SetThreadWindowHost(nullptr);
     pHost.reset();
-    if (pRun != nullptr && (!pRun->Finished() || pRun->Failed())) {
+    if (signals.Caught() == 0 && pRun != nullptr && (!pRun->Finished() || pRun->Failed())) {
         nExitCode = nExitCode != 0 ? nExitCode : 1;
     }
     return theApp.FinishProcess(nExitCode);

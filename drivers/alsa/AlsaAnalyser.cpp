@@ -1,6 +1,7 @@
 #include "drivers/alsa/AlsaAnalyser.h"
 
 #include "drivers/analyser/AnalyserDriver.h"
+#include "platform/text/Quote.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -108,7 +109,12 @@ bool CAlsaAnalyser::Start(std::string& error) {
     // program must not start and wait for a device that cannot exist.
     AlsaOpenResult probe = OpenAlsaPcm(m_name, SND_PCM_STREAM_CAPTURE, m_pConfig);
     if (probe.eError == AlsaOpenError::UnknownName) {
-        error = "TARVO_INPUT: ALSA knows no PCM named '" + m_name + "' (see tarvo --list-devices)";
+        error =
+            "TARVO_INPUT: ALSA knows no PCM named " + Quote(m_name) + " (see tarvo --list-devices)";
+        return false;
+    }
+    if (probe.eError == AlsaOpenError::BadConfig) {
+        error = "TARVO_INPUT: PCM " + Quote(m_name) + ": " + DescribeBadConfig(probe.nErrno);
         return false;
     }
     if (probe.pPcm) {
@@ -220,9 +226,9 @@ void CAlsaAnalyser::Attach() {
     std::string problem;
     std::shared_ptr<CAlsaCapture> pCapture;
     if (opened.eError == AlsaOpenError::Busy) {
-        problem = "ALSA capture device '" + m_name + "' is in use by another program";
+        problem = "ALSA capture device " + Quote(m_name) + " is in use by another program";
     } else if (opened.eError != AlsaOpenError::None && opened.eError != AlsaOpenError::Absent) {
-        problem = "ALSA capture device '" + m_name + "': " + snd_strerror(opened.nErrno);
+        problem = "ALSA capture device " + Quote(m_name) + ": " + snd_strerror(opened.nErrno);
     } else if (opened.pPcm) {
         pCapture = CAlsaCapture::Configure(std::move(opened.pPcm), m_name, problem);
     }

@@ -37,21 +37,6 @@ AlsaConfigPtr ParseAlsaConfig(std::string_view text, std::string& error) {
 
 namespace {
 
-AlsaOpenError Classify(int nErr) {
-    switch (nErr) {
-    case -ENOENT:
-        return AlsaOpenError::UnknownName;
-    case -ENODEV:
-    case -ENXIO:
-        return AlsaOpenError::Absent;
-    case -EBUSY:
-    case -EAGAIN:
-        return AlsaOpenError::Busy;
-    default:
-        return AlsaOpenError::Other;
-    }
-}
-
 // -ENOENT comes both for a name nothing defines and for a defined one
 // whose card is not there ("default" on a machine without a sound card):
 // only the first is a mistake in the configuration.
@@ -72,6 +57,29 @@ void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 } // namespace
 
+AlsaOpenError ClassifyAlsaOpenError(int nErr) {
+    switch (nErr) {
+    case -ENOENT:
+        return AlsaOpenError::UnknownName;
+    case -ENODEV:
+        return AlsaOpenError::Absent;
+    case -EBUSY:
+    case -EAGAIN:
+        return AlsaOpenError::Busy;
+    case -EINVAL:
+    case -ENXIO:
+        return AlsaOpenError::BadConfig;
+    default:
+        return AlsaOpenError::Other;
+    }
+}
+
+std::string DescribeBadConfig(int nErr) {
+    return nErr == -ENXIO
+               ? "ALSA cannot load the PCM's type or plugin library"
+               : std::string("ALSA refuses the PCM's definition (") + snd_strerror(nErr) + ")";
+}
+
 AlsaOpenResult OpenAlsaPcm(const std::string& name, snd_pcm_stream_t stream,
                            const AlsaConfigPtr& pConfig) {
     snd_pcm_t* pPcm = nullptr;
@@ -80,7 +88,7 @@ AlsaOpenResult OpenAlsaPcm(const std::string& name, snd_pcm_stream_t stream,
                 : snd_pcm_open(&pPcm, name.c_str(), stream, SND_PCM_NONBLOCK);
     AlsaOpenResult result;
     if (nErr < 0) {
-        result.eError = Classify(nErr);
+        result.eError = ClassifyAlsaOpenError(nErr);
         if (result.eError == AlsaOpenError::UnknownName && IsDefined(name, pConfig)) {
             result.eError = AlsaOpenError::Absent;
         }

@@ -33,6 +33,7 @@ enum class AlsaOpenError {
     UnknownName, // no PCM of that name is defined: a configuration mistake
     Absent,      // defined, but its device is not there now
     Busy,        // another program holds it
+    BadConfig,   // ALSA refuses the PCM's definition: a configuration mistake
     Other,
 };
 
@@ -41,6 +42,21 @@ struct AlsaOpenResult {
     AlsaOpenError eError = AlsaOpenError::None;
     int nErrno = 0; // the negative ALSA error, 0 on success
 };
+
+// What an open's error code means:
+//   -ENOENT          UnknownName when nothing defines the name, else Absent
+//                    (a defined PCM whose card is not there now)
+//   -ENODEV          Absent (the device went away or is not plugged in)
+//   -EBUSY, -EAGAIN  Busy
+//   -EINVAL          BadConfig (a plugin refused a field of the definition)
+//   -ENXIO           BadConfig (alsa-lib cannot load the PCM's type: no such
+//                    type, or its plugin library does not load; the kernel's
+//                    sound devices say -ENODEV or -ENOENT, never this)
+//   anything else    Other
+AlsaOpenError ClassifyAlsaOpenError(int nErr);
+
+// One line's worth of why a PCM's definition was refused.
+std::string DescribeBadConfig(int nErr);
 
 // Opens name in non-blocking mode, through pConfig when given, else
 // through the system's configuration.

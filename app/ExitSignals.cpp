@@ -1,0 +1,108 @@
+#include "app/ExitSignals.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+// The pipe's write end for the handler; one program-wide set of handlers.
+std::atomic<int> g_nWriteFd{-1};
+std::atomic<int> g_nCaught{0};
+// Written by the destructor to end the watcher; no signal has number 0.
+constexpr char kStopByte = 0;
+
+void OnExitSignal(int nSignal) {
+    const int nSavedErrno = errno;
+    int nExpected = 0;
+    (void)g_nCaught.compare_exchange_strong(nExpected, nSignal);
+    const char byte = static_cast<char>(nSignal);
+    (void)write(g_nWriteFd.load(), &byte, 1); // a full pipe is already readable
+    errno = nSavedErrno;
+}
+
+} // namespace
+
+CExitSignals::~CExitSignals() {
+    Restore();
+    StopWatching();
+    for (int& fd : m_pipe) {
+        if (fd >= 0) {
+            (void)close(fd);
+            fd = -1;
+        }
+    }
+}
+
+bool CExitSignals::Install() {
+    if (m_pipe[0] < 0 && pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return false;
+    }
+    g_nWriteFd = m_pipe[1];
+    struct sigaction action {};
+    action.sa_handler = &OnExitSignal;
+    (void)sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < 3; ++i) {
+        if (sigaction(kSignals[i], &action, m_bInstalled ? nullptr : &m_previous[i]) != 0) {
+            return false;
+        }
+    }
+    m_bInstalled = true;
+    return true;
+}
+
+void CExitSignals::Restore() {
+    if (!m_bInstalled) {
+        return;
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        (void)sigaction(kSignals[i], &m_previous[i], nullptr); // it was in place before
+    }
+    m_bInstalled = false;
+}
+
+int CExitSignals::Caught() const {
+    return g_nCaught.load();
+}
+
+bool CExitSignals::Watch(std::function<void()> onSignal) {
+    if (m_pipe[0] < 0 || m_watcher.joinable()) {
+        return false;
+    }
+    try {
+        m_watcher = std::thread([this, onSignal = std::move(onSignal)] { WatchLoop(onSignal); });
+    } catch (const std::system_error&) {
+        return false; // no thread: the program then ends by the signal's default
+    }
+    return true;
+}
+
+void CExitSignals::WatchLoop(const std::function<void()>& onSignal) {
+    {
+        for (;;) {
+            pollfd pfd{m_pipe[0], POLLIN, 0};
+            if (poll(&pfd, 1, -1) < 0 && errno != EINTR) {
+                return;
+            }
+            char byte = kStopByte;
+            if (read(m_pipe[0], &byte, 1) == 1 && byte == kStopByte) {
+                return;
+            }
+            if (Caught() != 0) {
+                onSignal();
+                return;
+            }
+        }
+    }
+}
+
+void CExitSignals::StopWatching() {
+    if (m_watcher.joinable()) {
+        (void)write(m_pipe[1], &kStopByte, 1); // the watcher may have ended already
+        m_watcher.join();
+    }
+}

@@ -1,24 +1,43 @@
 #include "app/ExitSignals.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/un.h>
 #include <system_error>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kSignals[3] = {SIGTERM, SIGINT, SIGHUP};
-// The pipe's write end for the handler; one program-wide set of handlers.
+// One program-wide set of handlers: what they need is kept where a handler
+// can read it without locks or allocation.
 std::atomic<int> g_nWriteFd{-1};
 std::atomic<int> g_nCaught{0};
+std::atomic<bool> g_bDeferred{false};
+// A socket path always fits sun_path; anything longer is never stored.
+char g_szRemoveOnExit[sizeof(sockaddr_un::sun_path)] = {};
 // Written by the destructor to end the watcher; no signal has number 0.
 constexpr char kStopByte = 0;
 
 void OnExitSignal(int nSignal) {
+    if (!g_bDeferred.load()) {
+        if (g_szRemoveOnExit[0] != 0) {
+            (void)unlink(g_szRemoveOnExit); // ours; the lock goes with the process
+        }
+        _exit(ExitCodeForSignal(nSignal));
+    }
     const int nSavedErrno = errno;
     int nExpected = 0;
-    (void)g_nCaught.compare_exchange_strong(nExpected, nSignal);
+    if (!g_nCaught.compare_exchange_strong(nExpected, nSignal)) {
+        // Asked again while the first request is under way: end now.
+        if (g_szRemoveOnExit[0] != 0) {
+            (void)unlink(g_szRemoveOnExit);
+        }
+        _exit(ExitCodeForSignal(nExpected));
+    }
     const char byte = static_cast<char>(nSignal);
     (void)write(g_nWriteFd.load(), &byte, 1); // a full pipe is already readable
     errno = nSavedErrno;
@@ -63,6 +82,17 @@ void CExitSignals::Restore() {
         (void)sigaction(kSignals[i], &m_previous[i], nullptr); // it was in place before
     }
     m_bInstalled = false;
+    g_szRemoveOnExit[0] = 0;
+}
+
+void CExitSignals::RemoveOnEarlyExit(const std::string& path) {
+    g_szRemoveOnExit[0] = 0;
+    if (!path.empty() && path.size() < sizeof(g_szRemoveOnExit)) {
+        // A handler meanwhile sees an empty path: the first byte comes last.
+        std::memcpy(g_szRemoveOnExit + 1, path.c_str() + 1, path.size());
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        g_szRemoveOnExit[0] = path[0];
+    }
 }
 
 int CExitSignals::Caught() const {
@@ -76,31 +106,31 @@ bool CExitSignals::Watch(std::function<void()> onSignal) {
     try {
         m_watcher = std::thread([this, onSignal = std::move(onSignal)] { WatchLoop(onSignal); });
     } catch (const std::system_error&) {
-        return false; // no thread: the program then ends by the signal's default
+        return false; // the handler keeps ending the process itself
     }
+    g_bDeferred = true;
     return true;
 }
 
 void CExitSignals::WatchLoop(const std::function<void()>& onSignal) {
-    {
-        for (;;) {
-            pollfd pfd{m_pipe[0], POLLIN, 0};
-            if (poll(&pfd, 1, -1) < 0 && errno != EINTR) {
-                return;
-            }
-            char byte = kStopByte;
-            if (read(m_pipe[0], &byte, 1) == 1 && byte == kStopByte) {
-                return;
-            }
-            if (Caught() != 0) {
-                onSignal();
-                return;
-            }
+    for (;;) {
+        pollfd pfd{m_pipe[0], POLLIN, 0};
+        if (poll(&pfd, 1, -1) < 0 && errno != EINTR) {
+            return;
+        }
+        char byte = kStopByte;
+        if (read(m_pipe[0], &byte, 1) == 1 && byte == kStopByte) {
+            return;
+        }
+        if (Caught() != 0) {
+            onSignal();
+            return;
         }
     }
 }
 
 void CExitSignals::StopWatching() {
+    g_bDeferred = false;
     if (m_watcher.joinable()) {
         (void)write(m_pipe[1], &kStopByte, 1); // the watcher may have ended already
         m_watcher.join();

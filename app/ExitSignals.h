@@ -1,16 +1,20 @@
-// SIGTERM, SIGINT and SIGHUP as a request to end the program the way
-// "Exit" does: the handler only writes the signal's number into a pipe
-// (the one thing a handler may safely do); a watcher thread turns it into
-// the frame's exit command, so the socket and the lock are released and
-// the program ends with 128 + the signal's number.
+// SIGTERM, SIGINT and SIGHUP end the program the way "Exit" does: the
+// socket and the lock released, exit code 128 + the signal's number, within
+// a second whatever the program is doing.
 //
-// Waits that happen before the window exists (the second start's exchange
-// with a running instance) watch the pipe's read end directly.
+// Until the message loop can take the request (start-up: the exchange with
+// a running instance, reading the configuration, opening devices), the
+// handler ends the process itself: it removes the one file this process
+// made that the kernel does not release (the instance socket) and calls
+// _exit, both safe in a handler. From Watch on, the handler only writes
+// into a pipe and a watcher thread turns that into the frame's exit
+// command, so the run ends through ExitInstance like "Exit"; a second
+// signal while that is under way ends the process at once.
 #pragma once
 
-#include <atomic>
 #include <csignal>
 #include <functional>
+#include <string>
 #include <thread>
 
 class CExitSignals {
@@ -21,17 +25,20 @@ public:
     CExitSignals(const CExitSignals&) = delete;
     CExitSignals& operator=(const CExitSignals&) = delete;
 
-    // Installs the handlers; false when the pipe or a handler cannot be set.
+    // Installs the handlers, ending the process at once on a signal; false
+    // when the pipe or a handler cannot be set.
     bool Install();
-    // Puts the previous handlers back (another part, such as a window
-    // toolkit, handles the signals from then on). Idempotent.
+    // Puts the previous handlers back (a window toolkit handles the
+    // signals from then on). Idempotent.
     void Restore();
-    // Readable once a signal came.
-    int Fd() const { return m_pipe[0]; }
-    // The first signal caught, 0 before any.
-    int Caught() const;
-    // Starts a thread that runs onSignal once, on the first signal.
+    // A file that a signal ending the process itself removes (the instance
+    // socket); "" for none.
+    void RemoveOnEarlyExit(const std::string& path);
+    // From now on a signal runs onSignal once, on a thread of its own,
+    // instead of ending the process.
     bool Watch(std::function<void()> onSignal);
+    // The first signal caught since Watch, 0 before any.
+    int Caught() const;
 
 private:
     void StopWatching();

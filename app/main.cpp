@@ -135,29 +135,26 @@ int main(int argc, char** argv) {
         return 2;
     }
     // Headless, the signals end the run as "Exit" does; with a window the
-    // toolkit turns them into a close. Either way a wait for a running
-    // instance ends at once on them.
+    // toolkit turns them into a close.
     CExitSignals signals;
     (void)signals.Install(); // without it the signals keep their default action
     CSingleInstance instance;
     std::string folder, warning;
     CSingleInstance::Role role = CSingleInstance::Role::Off;
     if (InstanceFolder(folder, warning)) {
-        role = instance.Start(folder, warning, signals.Fd());
+        role = instance.Start(folder, warning);
     }
     if (display != DisplayKind::Headless) {
         signals.Restore();
+    } else if (role == CSingleInstance::Role::First) {
+        signals.RemoveOnEarlyExit(instance.SocketPath());
     }
-    switch (role) {
-    case CSingleInstance::Role::Second:
+    if (role == CSingleInstance::Role::Second) {
         return 0; // the running instance comes forward instead
-    case CSingleInstance::Role::Cancelled:
-        return ExitCodeForSignal(signals.Caught());
-    case CSingleInstance::Role::Unanswered:
+    }
+    if (role == CSingleInstance::Role::Unanswered) {
         std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
         return 1;
-    default:
-        break;
     }
     if (role == CSingleInstance::Role::Off) {
         std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
@@ -207,19 +204,19 @@ int main(int argc, char** argv) {
         !instance.Listen([hMainWnd] { PostMessageW(hMainWnd, WM_SYSCOMMAND, SC_RESTORE, 0); })) {
         std::fprintf(stderr, "tarvo: single instance off: cannot listen\n");
     }
+    // From here a signal is the frame's exit command.
+    if (display == DisplayKind::Headless) {
+        (void)signals.Watch([hMainWnd] { PostExitCommand(hMainWnd); });
+    }
     if (pRun != nullptr) {
         WaitForAnalyser(signals);
-    }
-    // From here a signal is the frame's exit command.
-    (void)signals.Watch([hMainWnd] { PostExitCommand(hMainWnd); });
-    if (signals.Caught() != 0) {
-        PostExitCommand(hMainWnd); // came before the watcher
     }
     nExitCode = theApp.Run();
     if (signals.Caught() != 0) {
         nExitCode = ExitCodeForSignal(signals.Caught()); // ended early on purpose
     }
     instance.Stop();
+    signals.RemoveOnEarlyExit(""); // gone, and the name may be another's now
     (void)AfxSetMessageBoxPresenter(nullptr);
     SetThreadWindowHost(nullptr);
     pHost.reset();

@@ -12,7 +12,64 @@ void AlsaConfigDeleter::operator()(snd_config_t* pConfig) const {
     (void)snd_config_delete(pConfig); // only fails for a null tree
 }
 
+size_t FindAlsaInclude(std::string_view text) {
+    char quote = 0; // the open string's quote character, 0 outside strings
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+            if (c == '\\') {
+                ++i; // an escaped character, a quote included
+            } else if (c == quote) {
+                quote = 0;
+            }
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '#') {
+            const size_t nEnd = text.find('\n', i);
+            if (nEnd == std::string_view::npos) {
+                return std::string_view::npos;
+            }
+            i = nEnd;
+        } else if (c == '<') {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+namespace {
+
+// Whether the tree holds a function (@func), which alsa-lib runs when a PCM
+// opens; its "refer" function reads a named file as an include does.
+bool HasAlsaFunction(snd_config_t* pNode) {
+    const char* pszId = nullptr;
+    if (snd_config_get_id(pNode, &pszId) >= 0 && pszId != nullptr &&
+        std::string_view(pszId) == "@func") {
+        return true;
+    }
+    if (snd_config_get_type(pNode) != SND_CONFIG_TYPE_COMPOUND) {
+        return false;
+    }
+    snd_config_iterator_t i;
+    snd_config_iterator_t next;
+    snd_config_for_each(i, next, pNode) {
+        if (HasAlsaFunction(snd_config_iterator_entry(i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 AlsaConfigPtr ParseAlsaConfig(std::string_view text, std::string& error) {
+    // alsa-lib reads an included file whole, without a limit, and waits on
+    // a FIFO: a private configuration is taken only as it stands.
+    if (const size_t nAt = FindAlsaInclude(text); nAt != std::string_view::npos) {
+        error = "ALSA configuration includes another file (a <...> directive at byte " +
+                std::to_string(nAt) + "); put its definitions in this file";
+        return nullptr;
+    }
     snd_config_t* pTop = nullptr;
     int nErr = snd_config_top(&pTop);
     if (nErr < 0) {
@@ -30,6 +87,10 @@ AlsaConfigPtr ParseAlsaConfig(std::string_view text, std::string& error) {
     (void)snd_input_close(pInput); // a buffer input always closes
     if (nErr < 0) {
         error = std::string("ALSA configuration does not parse: ") + snd_strerror(nErr);
+        return nullptr;
+    }
+    if (HasAlsaFunction(pTop)) {
+        error = "ALSA configuration uses a function (@func); give the values themselves";
         return nullptr;
     }
     return pConfig;

@@ -24,8 +24,13 @@ struct AlsaConfigDeleter {
 // A private configuration tree; shared by everything opened through it.
 using AlsaConfigPtr = std::shared_ptr<snd_config_t>;
 
+// Where text, read as an ALSA configuration, includes another file (the
+// '<' of a <...> directive outside strings and comments); npos for none.
+size_t FindAlsaInclude(std::string_view text);
+
 // Parses text as an ALSA configuration. Null, with the parser's complaint
-// in error, when it does not parse.
+// in error, when it does not parse, includes another file or uses a
+// function (which may read files of its own when a PCM opens).
 AlsaConfigPtr ParseAlsaConfig(std::string_view text, std::string& error);
 
 enum class AlsaOpenError {

@@ -1,5 +1,7 @@
 #include "app/ExitSignals.h"
 
+#include "platform/thread/StartThread.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -103,9 +105,7 @@ bool CExitSignals::Watch(std::function<void()> onSignal) {
     if (m_pipe[0] < 0 || m_watcher.joinable()) {
         return false;
     }
-    try {
-        m_watcher = std::thread([this, onSignal = std::move(onSignal)] { WatchLoop(onSignal); });
-    } catch (const std::system_error&) {
+    if (!StartThread(m_watcher, [this, onSignal = std::move(onSignal)] { WatchLoop(onSignal); })) {
         return false; // the handler keeps ending the process itself
     }
     g_bDeferred = true;

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 SECONDS_EACH="${1:-60}"
 BUILD_DIR="${FUZZ_BUILD:-build-fuzz}"
-TARGETS=(device_record driver_config sim_control draw_text instance_request)
+TARGETS=(device_record driver_config sim_control draw_text instance_request alsa_config)
 
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DTARVO_FUZZ=ON -DTARVO_BUILD_BENCH=OFF >/dev/null

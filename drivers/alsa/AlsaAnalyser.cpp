@@ -2,6 +2,7 @@
 
 #include "drivers/analyser/AnalyserDriver.h"
 #include "platform/text/Quote.h"
+#include "platform/thread/StartThread.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -9,7 +10,6 @@
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -127,9 +127,7 @@ bool CAlsaAnalyser::Start(std::string& error) {
         }
     }
     // The watcher opens it for good; the probe is closed by now.
-    try {
-        m_watcher = std::thread(&CAlsaAnalyser::Watch, this);
-    } catch (const std::system_error&) {
+    if (!StartThread(m_watcher, [this] { Watch(); })) {
         error = "the ALSA analyser's watcher thread could not be started";
         return false;
     }

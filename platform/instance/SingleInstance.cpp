@@ -1,5 +1,7 @@
 #include "platform/instance/SingleInstance.h"
 
+#include "platform/thread/StartThread.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -269,8 +271,7 @@ bool CSingleInstance::Listen(std::function<void()> onRaise) {
         return false;
     }
     m_onRaise = std::move(onRaise);
-    m_listener = std::thread([this] { ListenLoop(); });
-    return true;
+    return StartThread(m_listener, [this] { ListenLoop(); });
 }
 
 void CSingleInstance::Stop() {

@@ -7,7 +7,8 @@
 // With a display the program runs in its window until "Exit", a close or
 // a minimise. Without one it runs in memory, makes one measurement with a
 // tap on the button, prints the screenshot's path and the screen's four
-// lines, and ends (app/HeadlessRun.h).
+// lines, and ends (app/HeadlessRun.h); SIGTERM, SIGINT and SIGHUP end it
+// as "Exit" does, with exit code 128 + the signal (app/ExitSignals.h).
 #include "app/ExitSignals.h"
 #include "app/HeadlessRun.h"
 #include "app/ProgramArgs.h"

@@ -4,6 +4,7 @@
 #include "platform/afx/CFrameWnd.h"
 #include "platform/afx/CWinApp.h"
 #include "platform/clock/Clock.h"
+#include "platform/text/Quote.h"
 #include "ui/TarvoView.h"
 
 #include <cstdio>
@@ -67,7 +68,7 @@ void CHeadlessRun::Report(CTarvoView& view) {
     const std::vector<uint32_t> screen = m_host.Screen(nWidth, nHeight);
     std::string error;
     if (WritePng(m_screenshotPath, screen.data(), nWidth, nHeight, error)) {
-        std::printf("%s\n", m_screenshotPath.c_str());
+        std::printf("%s\n", PrintablePath(m_screenshotPath).c_str());
     } else {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         m_bFailed = true;

@@ -7,7 +7,9 @@
 // With a display the program runs in its window until "Exit", a close or
 // a minimise. Without one it runs in memory, makes one measurement with a
 // tap on the button, prints the screenshot's path and the screen's four
-// lines, and ends (app/HeadlessRun.h).
+// lines, and ends (app/HeadlessRun.h); SIGTERM, SIGINT and SIGHUP end it
+// as "Exit" does, with exit code 128 + the signal (app/ExitSignals.h).
+#include "app/ExitSignals.h"
 #include "app/HeadlessRun.h"
 #include "app/ProgramArgs.h"
 #include "drivers/config/DriverConfig.h"
@@ -16,6 +18,7 @@
 #include "drivers/sdl/SdlHost.h"
 #include "engine/TarvoApp.h"
 #include "platform/afx/AfxMessageBox.h"
+#include "platform/afx/AfxRes.h"
 #include "platform/afx/CWnd.h"
 #include "platform/clock/Clock.h"
 #include "platform/instance/SingleInstance.h"
@@ -81,6 +84,22 @@ std::string ScreenshotPath() {
            std::to_string(getuid()) + ".png";
 }
 
+// Waits for the analyser's set-up, in slices, so that a signal meanwhile
+// is not held up for the whole wait.
+void WaitForAnalyser(const CExitSignals& signals) {
+    constexpr DWORD kSliceMs = 100;
+    for (DWORD dwWaited = 0; dwWaited < kDeviceWaitMs && signals.Caught() == 0;
+         dwWaited += kSliceMs) {
+        if (theApp.WaitForCaptureSetUp(kSliceMs)) {
+            return;
+        }
+    }
+}
+
+void PostExitCommand(HWND hMainWnd) {
+    PostMessageW(hMainWnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ID_APP_EXIT), 0), 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -116,14 +135,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         return 2;
     }
+    // Headless, the signals end the run as "Exit" does; with a window the
+    // toolkit turns them into a close.
+    CExitSignals signals;
+    (void)signals.Install(); // without it the signals keep their default action
     CSingleInstance instance;
     std::string folder, warning;
     CSingleInstance::Role role = CSingleInstance::Role::Off;
     if (InstanceFolder(folder, warning)) {
         role = instance.Start(folder, warning);
     }
+    if (display != DisplayKind::Headless) {
+        signals.Restore();
+    } else if (role == CSingleInstance::Role::First) {
+        signals.RemoveOnEarlyExit(instance.SocketPath());
+    }
     if (role == CSingleInstance::Role::Second) {
         return 0; // the running instance comes forward instead
+    }
+    if (role == CSingleInstance::Role::Unanswered) {
+        std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
+        return 1;
     }
     if (role == CSingleInstance::Role::Off) {
         std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
@@ -173,15 +205,24 @@ int main(int argc, char** argv) {
         !instance.Listen([hMainWnd] { PostMessageW(hMainWnd, WM_SYSCOMMAND, SC_RESTORE, 0); })) {
         std::fprintf(stderr, "tarvo: single instance off: cannot listen\n");
     }
+    // From here a signal is the frame's exit command.
+    if (display == DisplayKind::Headless) {
+        (void)signals.Watch([hMainWnd] { PostExitCommand(hMainWnd); });
+    }
     if (pRun != nullptr) {
-        (void)theApp.WaitForCaptureSetUp(kDeviceWaitMs); // a missing analyser shows as an error
+        WaitForAnalyser(signals);
     }
     nExitCode = theApp.Run();
+    if (signals.Caught() != 0) {
+        nExitCode = ExitCodeForSignal(signals.Caught()); // ended early on purpose
+    }
     instance.Stop();
+    signals.RemoveOnEarlyExit(""); // gone, and the name may be another's now
     (void)AfxSetMessageBoxPresenter(nullptr);
     SetThreadWindowHost(nullptr);
     pHost.reset();
-    if (pRun != nullptr && (!pRun->Finished() || pRun->Failed() || !pRun->LagFound())) {
+    if (signals.Caught() == 0 && pRun != nullptr &&
+        (!pRun->Finished() || pRun->Failed() || !pRun->LagFound())) {
         nExitCode = nExitCode != 0 ? nExitCode : 1;
     }
     return theApp.FinishProcess(nExitCode);

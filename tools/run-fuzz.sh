@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 SECONDS_EACH="${1:-60}"
 BUILD_DIR="${FUZZ_BUILD:-build-fuzz}"
-TARGETS=(device_record driver_config sim_control draw_text instance_request)
+TARGETS=(device_record driver_config sim_control draw_text instance_request alsa_config)
 
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DTARVO_FUZZ=ON -DTARVO_BUILD_BENCH=OFF >/dev/null
@@ -23,7 +23,8 @@ for name in "${TARGETS[@]}"; do
   artifacts="$BUILD_DIR/fuzz-artifacts/$name/"
   mkdir -p "$work" "$artifacts"
   log="$BUILD_DIR/fuzz-$name.log"
-  if "$BUILD_DIR/tests/fuzz/fuzz_$name" -max_total_time="$SECONDS_EACH" -timeout=10 \
+  if LSAN_OPTIONS=suppressions=tools/lsan-alsa.supp \
+      "$BUILD_DIR/tests/fuzz/fuzz_$name" -max_total_time="$SECONDS_EACH" -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts" \
       "$work" tests/fuzz/corpus/"$name" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

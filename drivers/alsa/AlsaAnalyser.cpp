@@ -1,6 +1,8 @@
 #include "drivers/alsa/AlsaAnalyser.h"
 
 #include "drivers/analyser/AnalyserDriver.h"
+#include "platform/text/Quote.h"
+#include "platform/thread/StartThread.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -8,7 +10,6 @@
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -108,7 +109,12 @@ bool CAlsaAnalyser::Start(std::string& error) {
     // program must not start and wait for a device that cannot exist.
     AlsaOpenResult probe = OpenAlsaPcm(m_name, SND_PCM_STREAM_CAPTURE, m_pConfig);
     if (probe.eError == AlsaOpenError::UnknownName) {
-        error = "TARVO_INPUT: ALSA knows no PCM named '" + m_name + "' (see tarvo --list-devices)";
+        error =
+            "TARVO_INPUT: ALSA knows no PCM named " + Quote(m_name) + " (see tarvo --list-devices)";
+        return false;
+    }
+    if (probe.eError == AlsaOpenError::BadConfig) {
+        error = "TARVO_INPUT: PCM " + Quote(m_name) + ": " + DescribeBadConfig(probe.nErrno);
         return false;
     }
     if (probe.pPcm) {
@@ -121,9 +127,7 @@ bool CAlsaAnalyser::Start(std::string& error) {
         }
     }
     // The watcher opens it for good; the probe is closed by now.
-    try {
-        m_watcher = std::thread(&CAlsaAnalyser::Watch, this);
-    } catch (const std::system_error&) {
+    if (!StartThread(m_watcher, [this] { Watch(); })) {
         error = "the ALSA analyser's watcher thread could not be started";
         return false;
     }
@@ -220,9 +224,9 @@ void CAlsaAnalyser::Attach() {
     std::string problem;
     std::shared_ptr<CAlsaCapture> pCapture;
     if (opened.eError == AlsaOpenError::Busy) {
-        problem = "ALSA capture device '" + m_name + "' is in use by another program";
+        problem = "ALSA capture device " + Quote(m_name) + " is in use by another program";
     } else if (opened.eError != AlsaOpenError::None && opened.eError != AlsaOpenError::Absent) {
-        problem = "ALSA capture device '" + m_name + "': " + snd_strerror(opened.nErrno);
+        problem = "ALSA capture device " + Quote(m_name) + ": " + snd_strerror(opened.nErrno);
     } else if (opened.pPcm) {
         pCapture = CAlsaCapture::Configure(std::move(opened.pPcm), m_name, problem);
     }

@@ -3,6 +3,7 @@
 #include "device/protocol/Protocol.h"
 #include "drivers/analyser/AnalyserHardware.h"
 #include "platform/clock/Clock.h"
+#include "platform/text/Quote.h"
 
 #include <algorithm>
 #include <bit>
@@ -75,7 +76,7 @@ std::unique_ptr<CAlsaCapture> CAlsaCapture::Configure(AlsaPcmPtr pPcm, const std
         return nullptr;
     }
     std::unique_ptr<snd_pcm_hw_params_t, HwParamsDeleter> pParams(pRaw);
-    const std::string what = "ALSA capture device '" + name + "'";
+    const std::string what = "ALSA capture device " + Quote(name);
     if (snd_pcm_hw_params_any(p, pRaw) < 0) {
         error = what + " gives no parameters";
         return nullptr;

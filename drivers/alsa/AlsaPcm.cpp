@@ -12,7 +12,64 @@ void AlsaConfigDeleter::operator()(snd_config_t* pConfig) const {
     (void)snd_config_delete(pConfig); // only fails for a null tree
 }
 
+size_t FindAlsaInclude(std::string_view text) {
+    char quote = 0; // the open string's quote character, 0 outside strings
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+            if (c == '\\') {
+                ++i; // an escaped character, a quote included
+            } else if (c == quote) {
+                quote = 0;
+            }
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '#') {
+            const size_t nEnd = text.find('\n', i);
+            if (nEnd == std::string_view::npos) {
+                return std::string_view::npos;
+            }
+            i = nEnd;
+        } else if (c == '<') {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+namespace {
+
+// Whether the tree holds a function (@func), which alsa-lib runs when a PCM
+// opens; its "refer" function reads a named file as an include does.
+bool HasAlsaFunction(snd_config_t* pNode) {
+    const char* pszId = nullptr;
+    if (snd_config_get_id(pNode, &pszId) >= 0 && pszId != nullptr &&
+        std::string_view(pszId) == "@func") {
+        return true;
+    }
+    if (snd_config_get_type(pNode) != SND_CONFIG_TYPE_COMPOUND) {
+        return false;
+    }
+    snd_config_iterator_t i;
+    snd_config_iterator_t next;
+    snd_config_for_each(i, next, pNode) {
+        if (HasAlsaFunction(snd_config_iterator_entry(i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 AlsaConfigPtr ParseAlsaConfig(std::string_view text, std::string& error) {
+    // alsa-lib reads an included file whole, without a limit, and waits on
+    // a FIFO: a private configuration is taken only as it stands.
+    if (const size_t nAt = FindAlsaInclude(text); nAt != std::string_view::npos) {
+        error = "ALSA configuration includes another file (a <...> directive at byte " +
+                std::to_string(nAt) + "); put its definitions in this file";
+        return nullptr;
+    }
     snd_config_t* pTop = nullptr;
     int nErr = snd_config_top(&pTop);
     if (nErr < 0) {
@@ -32,25 +89,14 @@ AlsaConfigPtr ParseAlsaConfig(std::string_view text, std::string& error) {
         error = std::string("ALSA configuration does not parse: ") + snd_strerror(nErr);
         return nullptr;
     }
+    if (HasAlsaFunction(pTop)) {
+        error = "ALSA configuration uses a function (@func); give the values themselves";
+        return nullptr;
+    }
     return pConfig;
 }
 
 namespace {
-
-AlsaOpenError Classify(int nErr) {
-    switch (nErr) {
-    case -ENOENT:
-        return AlsaOpenError::UnknownName;
-    case -ENODEV:
-    case -ENXIO:
-        return AlsaOpenError::Absent;
-    case -EBUSY:
-    case -EAGAIN:
-        return AlsaOpenError::Busy;
-    default:
-        return AlsaOpenError::Other;
-    }
-}
 
 // -ENOENT comes both for a name nothing defines and for a defined one
 // whose card is not there ("default" on a machine without a sound card):
@@ -72,6 +118,29 @@ void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 } // namespace
 
+AlsaOpenError ClassifyAlsaOpenError(int nErr) {
+    switch (nErr) {
+    case -ENOENT:
+        return AlsaOpenError::UnknownName;
+    case -ENODEV:
+        return AlsaOpenError::Absent;
+    case -EBUSY:
+    case -EAGAIN:
+        return AlsaOpenError::Busy;
+    case -EINVAL:
+    case -ENXIO:
+        return AlsaOpenError::BadConfig;
+    default:
+        return AlsaOpenError::Other;
+    }
+}
+
+std::string DescribeBadConfig(int nErr) {
+    return nErr == -ENXIO
+               ? "ALSA cannot load the PCM's type or plugin library"
+               : std::string("ALSA refuses the PCM's definition (") + snd_strerror(nErr) + ")";
+}
+
 AlsaOpenResult OpenAlsaPcm(const std::string& name, snd_pcm_stream_t stream,
                            const AlsaConfigPtr& pConfig) {
     snd_pcm_t* pPcm = nullptr;
@@ -80,7 +149,7 @@ AlsaOpenResult OpenAlsaPcm(const std::string& name, snd_pcm_stream_t stream,
                 : snd_pcm_open(&pPcm, name.c_str(), stream, SND_PCM_NONBLOCK);
     AlsaOpenResult result;
     if (nErr < 0) {
-        result.eError = Classify(nErr);
+        result.eError = ClassifyAlsaOpenError(nErr);
         if (result.eError == AlsaOpenError::UnknownName && IsDefined(name, pConfig)) {
             result.eError = AlsaOpenError::Absent;
         }

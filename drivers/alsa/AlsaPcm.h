@@ -24,8 +24,13 @@ struct AlsaConfigDeleter {
 // A private configuration tree; shared by everything opened through it.
 using AlsaConfigPtr = std::shared_ptr<snd_config_t>;
 
+// Where text, read as an ALSA configuration, includes another file (the
+// '<' of a <...> directive outside strings and comments); npos for none.
+size_t FindAlsaInclude(std::string_view text);
+
 // Parses text as an ALSA configuration. Null, with the parser's complaint
-// in error, when it does not parse.
+// in error, when it does not parse, includes another file or uses a
+// function (which may read files of its own when a PCM opens).
 AlsaConfigPtr ParseAlsaConfig(std::string_view text, std::string& error);
 
 enum class AlsaOpenError {
@@ -33,6 +38,7 @@ enum class AlsaOpenError {
     UnknownName, // no PCM of that name is defined: a configuration mistake
     Absent,      // defined, but its device is not there now
     Busy,        // another program holds it
+    BadConfig,   // ALSA refuses the PCM's definition: a configuration mistake
     Other,
 };
 
@@ -41,6 +47,21 @@ struct AlsaOpenResult {
     AlsaOpenError eError = AlsaOpenError::None;
     int nErrno = 0; // the negative ALSA error, 0 on success
 };
+
+// What an open's error code means:
+//   -ENOENT          UnknownName when nothing defines the name, else Absent
+//                    (a defined PCM whose card is not there now)
+//   -ENODEV          Absent (the device went away or is not plugged in)
+//   -EBUSY, -EAGAIN  Busy
+//   -EINVAL          BadConfig (a plugin refused a field of the definition)
+//   -ENXIO           BadConfig (alsa-lib cannot load the PCM's type: no such
+//                    type, or its plugin library does not load; the kernel's
+//                    sound devices say -ENODEV or -ENOENT, never this)
+//   anything else    Other
+AlsaOpenError ClassifyAlsaOpenError(int nErr);
+
+// One line's worth of why a PCM's definition was refused.
+std::string DescribeBadConfig(int nErr);
 
 // Opens name in non-blocking mode, through pConfig when given, else
 // through the system's configuration.

@@ -49,7 +49,7 @@ class CAlsaWaveOutStream final : public CWaveOutStream {
 public:
     CAlsaWaveOutStream(AlsaPcmPtr pPcm, const WAVEFORMATEX& format, snd_pcm_format_t eFormat,
                        unsigned nChannels)
-        : m_pPcm(std::move(pPcm)), m_format(format), m_eFormat(eFormat), m_nChannels(nChannels),
+        : m_pPcm(std::move(pPcm)), m_format(format), m_nChannels(nChannels),
           m_nSampleBytes(static_cast<size_t>(snd_pcm_format_physical_width(eFormat) / 8)),
           m_nWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
     ~CAlsaWaveOutStream() override {
@@ -83,7 +83,6 @@ private:
 
     const AlsaPcmPtr m_pPcm;
     const WAVEFORMATEX m_format;
-    const snd_pcm_format_t m_eFormat;
     const unsigned m_nChannels;
     const size_t m_nSampleBytes;
     const int m_nWakeFd;

@@ -1,5 +1,7 @@
 #include "drivers/config/DriverConfig.h"
 
+#include "platform/text/Quote.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -59,27 +61,6 @@ bool ParseSceneItem(std::string_view key, std::string_view val, SceneParams& p) 
         return ParseQuantity(val, "dB", -120.0, 0.0, p.dNoiseDb);
     }
     return false;
-}
-
-// A bad value quoted in the one-line message: at most a short prefix, with
-// anything unprintable escaped, so that neither a newline nor a huge value
-// can break the line.
-std::string Quote(std::string_view value) {
-    constexpr size_t kMaxShown = 40;
-    std::string out = "'";
-    for (size_t i = 0; i < value.size() && i < kMaxShown; ++i) {
-        const auto c = static_cast<unsigned char>(value[i]);
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            constexpr const char* kHex = "0123456789abcdef";
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    out += value.size() > kMaxShown ? "'..." : "'";
-    return out;
 }
 
 template <class Kind> struct Choice {

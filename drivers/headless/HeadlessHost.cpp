@@ -1,6 +1,8 @@
 #include "drivers/headless/HeadlessHost.h"
 
 #include "platform/clock/Clock.h"
+#include "platform/file/ReplacingFile.h"
+#include "platform/text/Quote.h"
 
 #include <chrono>
 #include <cstdio>
@@ -168,8 +170,21 @@ bool WritePng(const std::string& path, const uint32_t* pPixels, int nWidth, int 
     image.width = static_cast<png_uint_32>(nWidth);
     image.height = static_cast<png_uint_32>(nHeight);
     image.format = PNG_FORMAT_RGB;
-    if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
-        error = "cannot write " + path + ": " + image.message;
+    // Written beside the target and moved over it when whole: a failed
+    // write leaves the target as it was, and nothing that this call did not
+    // create is ever removed.
+    CReplacingFile file;
+    std::string why;
+    if (!file.Open(path, why)) {
+        error = "cannot write " + Quote(path, kMaxQuotedPathChars) + ": " + why;
+        return false;
+    }
+    if (png_image_write_to_stdio(&image, file.Stream(), 0, rgb.data(), 0, nullptr) == 0) {
+        error = "cannot write " + Quote(path, kMaxQuotedPathChars) + ": " + image.message;
+        return false;
+    }
+    if (!file.Commit(why)) {
+        error = "cannot write " + Quote(path, kMaxQuotedPathChars) + ": " + why;
         return false;
     }
     return true;
@@ -180,13 +195,13 @@ bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, int& nWidth
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        error = "cannot read " + path + ": " + image.message;
+        error = "cannot read " + Quote(path, kMaxQuotedPathChars) + ": " + image.message;
         return false;
     }
     image.format = PNG_FORMAT_RGB;
     std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
     if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
-        error = "cannot read " + path + ": " + image.message;
+        error = "cannot read " + Quote(path, kMaxQuotedPathChars) + ": " + image.message;
         return false;
     }
     nWidth = static_cast<int>(image.width);

@@ -6,10 +6,10 @@
 #include "drivers/null/NullWaveOut.h"
 #include "drivers/sim/SimAnalyser.h"
 #include "drivers/sim/SimWaveOut.h"
+#include "platform/file/BoundedFile.h"
+#include "platform/text/Quote.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -28,20 +28,26 @@ Installed& TheInstalled() {
     return *pInstalled;
 }
 
+// An ALSA configuration is a few kilobytes (the system's whole alsa.conf is
+// about 20 kB); 1 MiB leaves room for any real one while a device such as
+// /dev/zero, a FIFO or a mistaken huge file is refused at once instead of
+// being read until memory runs out.
+constexpr size_t kMaxAlsaConfigBytes = 1U << 20U;
+
 bool LoadAlsaConfig(const std::string& path, AlsaConfigPtr& pConfig, std::string& error) {
     if (path.empty()) {
         return true; // the system's
     }
-    std::ifstream file(path);
-    if (!file) {
-        error = "TARVO_ALSA_CONFIG: cannot read '" + path + "'";
+    std::string text;
+    const ReadFileResult read = ReadRegularFile(path, kMaxAlsaConfigBytes, text);
+    if (read.eError != ReadFileError::None) {
+        error = "TARVO_ALSA_CONFIG=" + Quote(path, kMaxQuotedPathChars) + ": " + read.why;
         return false;
     }
-    const std::string text{std::istreambuf_iterator<char>(file), {}};
     std::string why;
     pConfig = ParseAlsaConfig(text, why);
     if (!pConfig) {
-        error = "TARVO_ALSA_CONFIG: '" + path + "': " + why;
+        error = "TARVO_ALSA_CONFIG=" + Quote(path, kMaxQuotedPathChars) + ": " + why;
         return false;
     }
     return true;
@@ -75,10 +81,17 @@ bool InstallOutput(const DriverConfig& config, const std::shared_ptr<CAcousticSc
     } else if (config.output == OutputKind::Alsa) {
         // An unknown name is a mistake to say now; an absent device only
         // fails the open of a measurement, in the program's error box.
-        if (OpenAlsaPcm(config.outputPcm, SND_PCM_STREAM_PLAYBACK, pAlsaConfig).eError ==
-            AlsaOpenError::UnknownName) {
-            error = "TARVO_OUTPUT: ALSA knows no PCM named '" + config.outputPcm +
-                    "' (see tarvo --list-devices)";
+        // A definition that ALSA refuses is a mistake as well.
+        const AlsaOpenResult probe =
+            OpenAlsaPcm(config.outputPcm, SND_PCM_STREAM_PLAYBACK, pAlsaConfig);
+        if (probe.eError == AlsaOpenError::UnknownName) {
+            error = "TARVO_OUTPUT: ALSA knows no PCM named " + Quote(config.outputPcm) +
+                    " (see tarvo --list-devices)";
+            return false;
+        }
+        if (probe.eError == AlsaOpenError::BadConfig) {
+            error = "TARVO_OUTPUT: PCM " + Quote(config.outputPcm) + ": " +
+                    DescribeBadConfig(probe.nErrno);
             return false;
         }
         RegisterAlsaWaveOut(config.outputPcm, pAlsaConfig);

@@ -12,8 +12,15 @@
 // The lock is an flock on an open file, released by the kernel when the
 // process ends however it ends, so a crash leaves nothing that blocks the
 // next start; a socket left behind is removed by the next lock holder.
-// The first instance answers only peers of its own user (SO_PEERCRED) and
-// reads one bounded request that must match exactly.
+// The first instance answers only peers of its own user (SO_PEERCRED),
+// reads one bounded request that must match exactly and answers it.
+//
+// Every wait is bounded. A second start gives the whole exchange (connect,
+// request, answer) one deadline; a first instance that is stopped or hung
+// is reported by its pid instead of being waited for. The listener is one
+// poll loop over a fixed number of peers, each with one deadline for its
+// whole request, so neither slow nor silent nor many peers keep a genuine
+// request waiting.
 #pragma once
 
 #include <atomic>
@@ -26,8 +33,15 @@
 
 // The request a second instance sends: the whole message, nothing more.
 inline constexpr std::string_view kRaiseRequest = "tarvo raise 1\n";
+// The first instance's answer once it has come forward.
+inline constexpr std::string_view kRaiseAnswer = "tarvo raised 1\n";
 // Longest request read; anything longer is refused unread.
 inline constexpr size_t kMaxRequestBytes = 64;
+// The second start's whole exchange, and each peer's whole request at the
+// listener, end by this deadline.
+inline constexpr int kInstanceDeadlineMs = 1000;
+// Peers the listener serves at once; one more arriving drops the oldest.
+inline constexpr size_t kMaxInstancePeers = 16;
 
 // Whether bytes are exactly a valid request.
 bool IsValidInstanceRequest(std::string_view bytes);
@@ -40,9 +54,12 @@ bool ChooseInstanceFolder(const char* pszXdg, uid_t uid, const std::string& tmpR
 class CSingleInstance {
 public:
     enum class Role {
-        First,  // this process holds the lock and listens
-        Second, // another instance runs and was asked to come forward
-        Off,    // single instance could not be set up (a warning was given)
+        First,      // this process holds the lock and listens
+        Second,     // another instance runs and was asked to come forward
+        Off,        // single instance could not be set up (a warning was given)
+        Unanswered, // another instance holds the lock but did not answer in
+                    // time (warning names its pid)
+        Cancelled,  // the cancel descriptor became readable while waiting
     };
 
     CSingleInstance() = default;
@@ -51,18 +68,21 @@ public:
     CSingleInstance(const CSingleInstance&) = delete;
     CSingleInstance& operator=(const CSingleInstance&) = delete;
 
-    // warning is set for Role::Off.
-    Role Start(const std::string& folder, std::string& warning);
-    // First instance only: onRaise runs on a listener thread for each
-    // valid request from this user.
+    // warning is set for Role::Off and Role::Unanswered. A readable
+    // nCancelFd (when not -1) ends a wait for the running instance at once.
+    Role Start(const std::string& folder, std::string& warning, int nCancelFd = -1);
+    // First instance only: onRaise runs on the listener thread for each
+    // valid request from this user, before it is answered.
     bool Listen(std::function<void()> onRaise);
     void Stop();
 
     const std::string& SocketPath() const { return m_socketPath; }
 
 private:
+    struct Peer;
     void ListenLoop();
-    void Serve(int fd);
+    void AcceptPeers(Peer* pPeers);
+    bool ReadPeer(Peer& peer);
 
     int m_nLockFd = -1;
     int m_nListenFd = -1;

@@ -3,9 +3,9 @@
 #include "platform/kernel/KernelInternal.h"
 #include "platform/kernel/KernelObject.h"
 #include "platform/kernel/KernelTesting.h"
+#include "platform/thread/StartThread.h"
 
 #include <atomic>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -84,16 +84,16 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE pfnSta
     // The queue exists before the thread runs, so a message posted to the
     // returned id is never lost.
     Kernel::CreateThreadQueue(dwId);
-    try {
-        // Detached: the thread keeps its own object alive, and whoever needs
-        // it finished waits on its handle, which is signalled only after the
-        // procedure has returned.
-        std::thread(RunThread, pThread, dwId, pfnStart, pParameter).detach();
-    } catch (const std::system_error&) {
+    // Detached: the thread keeps its own object alive, and whoever needs it
+    // finished waits on its handle, which is signalled only after the
+    // procedure has returned.
+    std::thread thread;
+    if (!StartThread(thread, [=] { RunThread(pThread, dwId, pfnStart, pParameter); })) {
         Kernel::DestroyThreadQueue(dwId);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
+    thread.detach();
     if (pThreadId != nullptr) {
         *pThreadId = dwId;
     }

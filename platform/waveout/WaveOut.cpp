@@ -1,13 +1,13 @@
 #include "platform/waveout/WaveOut.h"
 
 #include "platform/kernel/Kernel.h"
+#include "platform/thread/StartThread.h"
 #include "platform/waveout/WaveOutBackend.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -78,9 +78,7 @@ MMRESULT CWaveOutDevice::Open(const WAVEFORMATEX& format) {
     if (result != MMSYSERR_NOERROR) {
         return result;
     }
-    try {
-        m_reporter = std::thread(&CWaveOutDevice::Report, this);
-    } catch (const std::system_error&) {
+    if (!StartThread(m_reporter, [this] { Report(); })) {
         // Closed before anything was written; its own error cannot be told.
         (void)m_pStream->Close();
         m_pStream.reset();

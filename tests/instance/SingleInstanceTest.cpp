@@ -3,14 +3,19 @@
 #include "support/Eventually.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -132,6 +137,150 @@ TEST(SingleInstance, MalformedOrOversizedRequestsAreIgnored) {
     EXPECT_TRUE(Eventually([&] { return nRaised >= 1; }));
     first.Stop();
     EXPECT_EQ(nRaised, 1);
+}
+
+// Seconds a call took; the bounds below only prove "bounded", not speed.
+template <class F> double SecondsOf(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int ListenAt(const std::string& path, int nBacklog) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", path.c_str());
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    EXPECT_EQ(listen(fd, nBacklog), 0);
+    return fd;
+}
+
+int ConnectTo(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", path.c_str());
+    (void)connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    return fd;
+}
+
+// A first instance that holds the lock but is frozen: its listener either
+// accepts and never answers, or never accepts at all (its backlog full).
+TEST(SingleInstance, FrozenFirstInstanceIsReportedByPidWithinTheDeadline) {
+    for (const bool bAccepts : {true, false}) {
+        TempFolder tmp;
+        const int nLock = open((tmp.Path() + "/tarvo.lock").c_str(), O_CREAT | O_RDWR, 0600);
+        ASSERT_EQ(flock(nLock, LOCK_EX), 0);
+        const std::string sock = tmp.Path() + "/tarvo.sock";
+        const int nListen = ListenAt(sock, 0);
+        std::vector<int> held;
+        if (bAccepts) {
+            held.push_back(-1); // accepted below, once the start has connected
+        } else {
+            for (int i = 0; i < 8; ++i) { // whatever the backlog takes, then EAGAIN
+                held.push_back(ConnectTo(sock));
+            }
+        }
+        std::atomic<bool> bStop{false};
+        std::thread acceptor([&] {
+            while (bAccepts && !bStop) {
+                pollfd pfd{nListen, POLLIN, 0};
+                if (poll(&pfd, 1, 50) > 0) {
+                    held.push_back(accept(nListen, nullptr, nullptr)); // and never answer
+                }
+            }
+        });
+        std::string warning;
+        CSingleInstance::Role role = CSingleInstance::Role::First;
+        const double dSeconds = SecondsOf([&] {
+            CSingleInstance second;
+            role = second.Start(tmp.Path(), warning);
+        });
+        bStop = true;
+        acceptor.join();
+        EXPECT_EQ(role, CSingleInstance::Role::Unanswered) << bAccepts;
+        EXPECT_LT(dSeconds, 3.0) << bAccepts;
+        if (bAccepts) { // SO_PEERCRED names the listener's process: this one
+            EXPECT_NE(warning.find("(pid " + std::to_string(getpid()) + ")"), std::string::npos)
+                << warning;
+        }
+        EXPECT_NE(warning.find("not answering"), std::string::npos) << warning;
+        for (int fd : held) {
+            close(fd);
+        }
+        close(nListen);
+        close(nLock);
+    }
+}
+
+TEST(SingleInstance, SignalWhileWaitingEndsTheStartAtOnce) {
+    TempFolder tmp;
+    const int nLock = open((tmp.Path() + "/tarvo.lock").c_str(), O_CREAT | O_RDWR, 0600);
+    ASSERT_EQ(flock(nLock, LOCK_EX), 0);
+    const int nListen = ListenAt(tmp.Path() + "/tarvo.sock", 4); // never accepts
+    int cancel[2];
+    ASSERT_EQ(pipe(cancel), 0);
+    ASSERT_EQ(write(cancel[1], "x", 1), 1);
+    std::string warning;
+    CSingleInstance second;
+    EXPECT_EQ(second.Start(tmp.Path(), warning, cancel[0]), CSingleInstance::Role::Cancelled);
+    close(cancel[0]);
+    close(cancel[1]);
+    close(nListen);
+    close(nLock);
+}
+
+// Peers that are slow, silent or many never keep a genuine second start
+// waiting, and each is let go once its one deadline has passed.
+TEST(SingleInstance, SlowSilentAndManyPeersDoNotHoldTheListener) {
+    TempFolder tmp;
+    std::atomic<int> nRaised{0};
+    std::string warning;
+    CSingleInstance first;
+    ASSERT_EQ(first.Start(tmp.Path(), warning), CSingleInstance::Role::First);
+    ASSERT_TRUE(first.Listen([&] { ++nRaised; }));
+
+    // A peer that dribbles the request a byte at a time, slower than the
+    // deadline allows, and many that send nothing.
+    const int nSlow = ConnectTo(first.SocketPath());
+    std::atomic<bool> bStop{false};
+    std::atomic<bool> bSlowDropped{false};
+    std::thread dribbler([&] {
+        for (size_t i = 0; i < kRaiseRequest.size() && !bStop; ++i) {
+            if (send(nSlow, &kRaiseRequest[i], 1, MSG_NOSIGNAL) != 1) {
+                bSlowDropped = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    });
+    std::vector<int> silent;
+    for (int i = 0; i < 100; ++i) {
+        silent.push_back(ConnectTo(first.SocketPath()));
+    }
+    for (int i = 0; i < 3; ++i) {
+        CSingleInstance::Role role = CSingleInstance::Role::Off;
+        const double dSeconds = SecondsOf([&] {
+            CSingleInstance second;
+            role = second.Start(tmp.Path(), warning);
+        });
+        EXPECT_EQ(role, CSingleInstance::Role::Second) << warning;
+        EXPECT_LT(dSeconds, 3.0);
+    }
+    EXPECT_EQ(nRaised, 3);
+    // The slow peer's connection is closed by the listener, not served.
+    EXPECT_TRUE(Eventually([&] {
+        char c;
+        return bSlowDropped || recv(nSlow, &c, 1, MSG_DONTWAIT) == 0;
+    }));
+    bStop = true;
+    dribbler.join();
+    for (int fd : silent) {
+        close(fd);
+    }
+    close(nSlow);
+    EXPECT_EQ(nRaised, 3);
 }
 
 } // namespace

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The program under hostile surroundings: each row is refused in one line
+# with its exit code and within a bound, and nothing that stood at a path
+# it was given is removed. Usage: hostile_run.sh tarvo testcard.conf
+set -uo pipefail
+tarvo=$1
+conf=$2
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill -CONT "$p" 2>/dev/null; kill -KILL "$p" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/inst"
+export TARVO_INSTANCE_DIR=$work/inst TARVO_DISPLAY=headless TARVO_SCREENSHOT=$work/screen.png
+fail() { echo "FAIL: $*"; exit 1; }
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# A test card definition with one extra field line.
+card() {
+    sed -n '/^pcm_type.tarvotest/p' "$conf"
+    printf 'pcm.testcard { type tarvotest card "testcard" %s }\n' "$1"
+    printf 'pcm.badlib { type nolib }\npcm_type.nolib { lib "%s/none.so" }\n' "$work"
+}
+card "formats [ U8 ]" >"$work/u8.conf"
+card "channels 0" >"$work/ch0.conf"
+card "bogus 1" >"$work/bogus.conf"
+card "" >"$work/ok.conf"
+printf '</dev/zero>\n' >"$work/include.conf"
+printf 'pcm.x { @func refer file "%s/fifo" name "pcm.y" }\n' "$work" >"$work/refer.conf"
+head -c $((2 << 20)) /dev/zero | tr '\0' '#' >"$work/huge.conf"
+mkdir "$work/folder"
+mkfifo "$work/fifo"
+long=$(head -c 100000 /dev/zero | tr '\0' x)
+nl=$(printf 'a\nb')
+
+# expected code | line prefix | environment (one word each) [| argument]
+rows=(
+    "2|tarvo: TARVO_ALSA_CONFIG='$work/folder': not a regular|TARVO_ALSA_CONFIG=$work/folder TARVO_INPUT=alsa:x"
+    "2|tarvo: TARVO_ALSA_CONFIG='$work/folder': not a regular|TARVO_ALSA_CONFIG=$work/folder|--list-devices"
+    "2|tarvo: TARVO_ALSA_CONFIG='/dev/zero': not a regular|TARVO_ALSA_CONFIG=/dev/zero TARVO_INPUT=alsa:x"
+    "2|tarvo: TARVO_ALSA_CONFIG='$work/fifo': not a regular|TARVO_ALSA_CONFIG=$work/fifo TARVO_INPUT=alsa:x"
+    "2|tarvo: TARVO_ALSA_CONFIG='$work/huge.conf': larger than 1048576 bytes|TARVO_ALSA_CONFIG=$work/huge.conf TARVO_OUTPUT=alsa:x"
+    "2|tarvo: TARVO_ALSA_CONFIG='$work/include.conf': ALSA configuration includes|TARVO_ALSA_CONFIG=$work/include.conf TARVO_INPUT=alsa:x"
+    "2|tarvo: TARVO_ALSA_CONFIG='$work/refer.conf': ALSA configuration uses a function|TARVO_ALSA_CONFIG=$work/refer.conf TARVO_OUTPUT=alsa:x"
+    "2|tarvo: TARVO_OUTPUT: PCM 'testcard': ALSA refuses|TARVO_ALSA_CONFIG=$work/u8.conf TARVO_OUTPUT=alsa:testcard"
+    "2|tarvo: TARVO_INPUT: PCM 'testcard': ALSA refuses|TARVO_ALSA_CONFIG=$work/ch0.conf TARVO_INPUT=alsa:testcard"
+    "2|tarvo: TARVO_INPUT: PCM 'testcard': ALSA refuses|TARVO_ALSA_CONFIG=$work/bogus.conf TARVO_INPUT=alsa:testcard"
+    "2|tarvo: TARVO_OUTPUT: PCM 'badlib': ALSA cannot load|TARVO_ALSA_CONFIG=$work/ok.conf TARVO_OUTPUT=alsa:badlib"
+    "2|tarvo: TARVO_INPUT: ALSA knows no PCM named 'xxxx|TARVO_ALSA_CONFIG=$work/ok.conf TARVO_INPUT=alsa:$long"
+    "1|tarvo: cannot write '$work/folder': exists and is not|TARVO_SCREENSHOT=$work/folder"
+    "1|tarvo: cannot write '$work/fifo': exists and is not|TARVO_SCREENSHOT=$work/fifo"
+)
+if [ "$(id -u)" = 0 ]; then # a device node of our own, as root only
+    mknod "$work/device" c 1 3
+    rows+=("1|tarvo: cannot write '$work/device': exists and is not|TARVO_SCREENSHOT=$work/device")
+fi
+for row in "${rows[@]}"; do
+    IFS='|' read -r code prefix envs arg <<<"$row"
+    start=$(now_ms)
+    # shellcheck disable=SC2086 # the environment words are split on purpose
+    err=$(env $envs timeout 10 "$tarvo" $arg 2>&1 >/dev/null)
+    rc=$?
+    took=$(($(now_ms) - start))
+    [ "$rc" -eq "$code" ] || fail "$envs $arg: ended with $rc, not $code: ${err:0:300}"
+    [ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ] || fail "$envs: not one line: ${err:0:300}"
+    [ "${#err}" -lt 400 ] || fail "$envs: a line of ${#err} bytes"
+    [[ "$err" == "$prefix"* ]] || fail "$envs: said: $err"
+    [ "$took" -lt 5000 ] || fail "$envs: took $took ms"
+done
+[ -d "$work/folder" ] && [ -p "$work/fifo" ] || fail "a refused screenshot target was removed"
+[ "$(id -u)" != 0 ] || [ -c "$work/device" ] || fail "the device node was removed"
+[ "$(ls "$work" | grep -c tmp)" -eq 0 ] || fail "a temporary file was left: $(ls "$work")"
+
+# A path with a newline is printed escaped, on one line.
+out=$(TARVO_SCREENSHOT="$work/$nl.png" "$tarvo" | head -1)
+[ "$out" = "'$work/a\\x0ab.png'" ] || fail "a newline in the path printed: $out"
+[ -f "$work/$nl.png" ] || fail "the screenshot with a newline in its name was not written"
+
+# Signals end a headless run as Exit does, also while it measures.
+for sig in TERM:143 INT:130 HUP:129; do
+    for after in 0.05 0.6; do
+        "$tarvo" >/dev/null 2>&1 &
+        pid=$!
+        sleep "$after"
+        start=$(now_ms)
+        kill -"${sig%%:*}" "$pid"
+        wait "$pid"
+        rc=$?
+        [ "$rc" -eq "${sig##*:}" ] || fail "SIG${sig%%:*} after $after s: exit $rc"
+        [ $(($(now_ms) - start)) -lt 3000 ] || fail "SIG${sig%%:*} took $(($(now_ms) - start)) ms"
+        [ ! -e "$work/inst/tarvo-$(id -u)/tarvo.sock" ] && [ ! -e "$work/inst/tarvo/tarvo.sock" ] ||
+            fail "SIG${sig%%:*} left the socket"
+    done
+done
+
+# A first instance that stops answering: later starts say so by its pid,
+# however many, and a signal ends one at once.
+"$tarvo" >/dev/null 2>&1 &
+first=$!
+pids+=("$first")
+for _ in $(seq 50); do
+    sock=$(find "$work/inst" -name tarvo.sock 2>/dev/null)
+    [ -n "$sock" ] && break
+    sleep 0.1
+done
+kill -STOP "$first"
+for i in $(seq 8); do
+    start=$(now_ms)
+    err=$(timeout 10 "$tarvo" 2>&1 >/dev/null)
+    rc=$?
+    [ "$rc" -eq 1 ] || fail "start $i beside a stopped one: exit $rc: $err"
+    [ "$err" = "tarvo: another Tarvo (pid $first) is running but not answering; end it or wait for it" ] ||
+        fail "start $i said: $err"
+    [ $(($(now_ms) - start)) -lt 3000 ] || fail "start $i took $(($(now_ms) - start)) ms"
+done
+timeout 10 "$tarvo" >/dev/null 2>&1 &
+second=$!
+sleep 0.3
+kill -TERM "$second"
+wait "$second"
+[ $? -eq 143 ] || fail "a waiting second start did not end on SIGTERM"
+kill -CONT "$first"
+wait "$first" || fail "the first instance, continued, ended with $?"
+echo ok

@@ -17,6 +17,11 @@ double Rounded(double dValue, int nDecimals) {
     return std::round(dValue * dScale) / dScale;
 }
 
+// A level to a tenth of a dB; a level just under full scale is 0.0, not -0.0.
+double LevelTenths(double dDbfs) {
+    return Rounded(dDbfs, 1) + 0.0;
+}
+
 std::string Printf(const char* pszFormat, double dValue) {
     char buffer[48];
     const int n = std::snprintf(buffer, sizeof buffer, pszFormat, dValue);
@@ -27,7 +32,7 @@ std::string Printf(const char* pszFormat, double dValue) {
 
 std::string LevelText(double dAmplitude, const char* pszNone) {
     double dDbfs = 0.0;
-    return LevelDbfs(dAmplitude, dDbfs) ? Printf("%.1f dBFS", dDbfs) : pszNone;
+    return LevelDbfs(dAmplitude, dDbfs) ? Printf("%.1f dBFS", LevelTenths(dDbfs)) : pszNone;
 }
 
 std::string ChannelText(const char* pszName, const ChannelFigures& figures) {
@@ -76,7 +81,7 @@ constexpr const char* kCsvHeader =
 
 std::string CsvLevel(double dAmplitude) {
     double dDbfs = 0.0;
-    return LevelDbfs(dAmplitude, dDbfs) ? Printf("%.1f", dDbfs) : std::string();
+    return LevelDbfs(dAmplitude, dDbfs) ? Printf("%.1f", LevelTenths(dDbfs)) : std::string();
 }
 
 std::string CsvChannel(const ChannelFigures& figures) {
@@ -105,7 +110,7 @@ std::string CsvMeasurement(int nNumber, const ImpulseResult& result) {
 
 nlohmann::ordered_json JsonLevel(double dAmplitude) {
     double dDbfs = 0.0;
-    return LevelDbfs(dAmplitude, dDbfs) ? nlohmann::ordered_json(Rounded(dDbfs, 1))
+    return LevelDbfs(dAmplitude, dDbfs) ? nlohmann::ordered_json(LevelTenths(dDbfs))
                                         : nlohmann::ordered_json();
 }
 

@@ -25,7 +25,7 @@ Milliseconds: 0.0
 Feet: 0.00
 Meters: 0.00" ] || fail "silent run printed: $out"
 
-[ "$("$tarvo" --version)" = "tarvo 1.0.0.1" ] || fail "--version"
+[ "$("$tarvo" --version | head -1)" = "tarvo 1.0.0.1" ] || fail "--version"
 
 check_refused() { # expected message prefix, then the command
     local prefix=$1
@@ -36,7 +36,9 @@ check_refused() { # expected message prefix, then the command
     [ "$(printf '%s\n' "$err" | grep -c '^tarvo: ')" -eq 1 ] || fail "$*: $err"
     printf '%s\n' "$err" | grep -q "^$prefix" || fail "$*: $err"
 }
-check_refused "tarvo: unexpected argument '--frobnicate'" "$tarvo" --frobnicate
+check_refused "tarvo: unrecognized option '--frobnicate'" "$tarvo" --frobnicate
+check_refused "tarvo: unexpected argument 'now'" "$tarvo" now
+check_refused "tarvo: --count goes with --measure" "$tarvo" --count 3
 check_refused "tarvo: TARVO_DISPLAY='x11'" env TARVO_DISPLAY=x11 "$tarvo"
 check_refused "tarvo: cannot open a window" env -u DISPLAY -u WAYLAND_DISPLAY TARVO_DISPLAY=sdl "$tarvo"
 echo ok

@@ -18,9 +18,11 @@ struct ProgramArgs {
     MeasureFormat format = MeasureFormat::Text;
 };
 
-// What the arguments ask for. --help wins over every other option, then
-// --version; a malformed or unknown option, or one that does not fit the
-// others (--count without --measure), gives Error with a one-line message.
+// What the arguments ask for, also in args (with --measure's count and
+// format). An unknown or malformed option is an Error even beside --help;
+// otherwise --help wins over every other option, then --version, and an
+// option that does not fit the others (--count without --measure) is an
+// Error. message is the one line to print for an Error.
 ProgramAction ParseProgramArgs(int argc, const char* const* argv, ProgramArgs& args,
                                std::string& message);
 

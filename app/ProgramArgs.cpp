@@ -214,7 +214,7 @@ Environment:
                         noise=<-120..0>dB   noise at that level, or noise=off
                         gauss=<-120..0>dB   Gaussian noise at that level
   TARVO_SCREENSHOT    the PNG a run without a display writes its screen to
-                      (default $TMPDIR/tarvo-screen-<uid>.png)
+                      (default tarvo-screen-<uid>.png in $TMPDIR or /tmp)
   TARVO_TIMINGS       1: a run without a display also prints its timings on
                       standard error
   TARVO_INSTANCE_DIR  the folder of the single-instance lock and socket
@@ -226,7 +226,7 @@ less through a sound server, whose buffering delays the recording.
 Exit status:
   0  the lag was found (by every measurement with --measure), or the window
      was closed
-  1  a lag was not found, or (with --measure) a Tarvo window holds the devices
+  1  a lag was not found, or (with --measure) another Tarvo holds the devices
   2  a usage or configuration error
 )";
 }

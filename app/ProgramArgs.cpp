@@ -2,9 +2,12 @@
 
 #include "res/TarvoResources.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cstring>
+#include <charconv>
+#include <getopt.h>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -21,48 +24,211 @@ std::string Quote(std::string_view arg) {
     return out;
 }
 
-} // namespace
+std::string Usage(const std::string& what) {
+    return "tarvo: " + what + " (try --help)";
+}
 
-ProgramAction ParseProgramArgs(int argc, const char* const* argv, std::string& message) {
-    if (argc <= 1) {
-        return ProgramAction::Run;
+// Long options without a short form get codes above any character.
+enum : int { kListDevices = 256, kMeasure, kCount, kFormat };
+
+constexpr option kOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"list-devices", no_argument, nullptr, kListDevices},
+    {"measure", no_argument, nullptr, kMeasure},
+    {"count", required_argument, nullptr, kCount},
+    {"format", required_argument, nullptr, kFormat},
+    {nullptr, 0, nullptr, 0},
+};
+
+bool ParseCount(std::string_view text, int& nCount) {
+    int n = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() ||
+        n < kMinMeasureCount || n > kMaxMeasureCount) {
+        return false;
     }
-    const std::string_view arg = argv[1];
-    if (argc == 2 && (arg == "--help" || arg == "-h")) {
-        return ProgramAction::Help;
-    }
-    if (argc == 2 && arg == "--version") {
-        return ProgramAction::Version;
-    }
-    if (argc == 2 && arg == "--list-devices") {
-        return ProgramAction::ListDevices;
-    }
-    // The first argument that is not an option we know, or else the one
-    // too many.
-    std::string_view bad = argv[argc - 1];
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a != "--help" && a != "-h" && a != "--version" && a != "--list-devices") {
-            bad = a;
-            break;
+    nCount = n;
+    return true;
+}
+
+bool ParseFormat(std::string_view text, MeasureFormat& format) {
+    constexpr std::pair<std::string_view, MeasureFormat> kFormats[] = {
+        {"text", MeasureFormat::Text}, {"json", MeasureFormat::Json}, {"csv", MeasureFormat::Csv}};
+    for (const auto& [word, value] : kFormats) {
+        if (text == word) {
+            format = value;
+            return true;
         }
     }
-    message = "tarvo: unexpected argument " + Quote(bad) + " (try --help)";
-    return ProgramAction::Error;
+    return false;
+}
+
+// What the options said, before they are checked against each other.
+struct Seen {
+    bool bHelp = false;
+    bool bVersion = false;
+    bool bList = false;
+    bool bMeasure = false;
+    const char* pszMeasureOnly = nullptr; // the first option that needs --measure
+};
+
+// The option getopt_long refused, named as the user wrote it.
+std::string Refused(int nReturned, int nOptopt, std::string_view element) {
+    const std::string name = Quote(element.substr(0, element.find('=')));
+    if (nReturned == ':') {
+        return Usage("option " + name + " needs a value");
+    }
+    if (nOptopt == 0) {
+        return Usage("unrecognized option " + name);
+    }
+    if (element.substr(0, 2) == "--") {
+        return Usage("option " + name + " takes no value"); // --help=yes
+    }
+    return Usage("invalid option " + Quote(std::string("-") + static_cast<char>(nOptopt)));
+}
+
+// Reads every option; false with a message at the first one that is
+// malformed or unknown.
+bool ReadOptions(std::vector<char*>& argv, ProgramArgs& args, Seen& seen, std::string& message) {
+    const int argc = static_cast<int>(argv.size()) - 1;
+    optind = 0; // a fresh scan, also when called again (tests)
+    opterr = 0; // our own one-line messages
+    for (;;) {
+        const int c = getopt_long(argc, argv.data(), ":hV", kOptions, nullptr);
+        if (c == -1) {
+            break;
+        }
+        const std::string_view value = optarg != nullptr ? optarg : "";
+        switch (c) {
+        case 'h':
+            seen.bHelp = true;
+            break;
+        case 'V':
+            seen.bVersion = true;
+            break;
+        case kListDevices:
+            seen.bList = true;
+            break;
+        case kMeasure:
+            seen.bMeasure = true;
+            break;
+        case kCount:
+            if (!ParseCount(value, args.nCount)) {
+                message = Usage("--count takes a whole number from 1 to 1000, not " + Quote(value));
+                return false;
+            }
+            seen.pszMeasureOnly = seen.pszMeasureOnly != nullptr ? seen.pszMeasureOnly : "--count";
+            break;
+        case kFormat:
+            if (!ParseFormat(value, args.format)) {
+                message = Usage("--format takes text, json or csv, not " + Quote(value));
+                return false;
+            }
+            seen.pszMeasureOnly = seen.pszMeasureOnly != nullptr ? seen.pszMeasureOnly : "--format";
+            break;
+        default:
+            // The element it stopped at is the one before optind.
+            message = Refused(c, optopt, argv[static_cast<size_t>(std::max(optind - 1, 1))]);
+            return false;
+        }
+    }
+    if (optind < argc) {
+        message = Usage("unexpected argument " + Quote(argv[static_cast<size_t>(optind)]));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ProgramAction ParseProgramArgs(int argc, const char* const* argv, ProgramArgs& args,
+                               std::string& message) {
+    args = ProgramArgs{};
+    message.clear();
+    // getopt_long may reorder what it is given: it works on a copy.
+    std::vector<char*> copy;
+    for (int i = 0; i < argc; ++i) {
+        copy.push_back(const_cast<char*>(argv[i]));
+    }
+    copy.push_back(nullptr);
+    Seen seen;
+    if (!ReadOptions(copy, args, seen, message)) {
+        args.action = ProgramAction::Error;
+    } else if (seen.bHelp) {
+        args.action = ProgramAction::Help;
+    } else if (seen.bVersion) {
+        args.action = ProgramAction::Version;
+    } else if (seen.bList && seen.bMeasure) {
+        message = Usage("--list-devices and --measure do not go together");
+        args.action = ProgramAction::Error;
+    } else if (seen.pszMeasureOnly != nullptr && !seen.bMeasure) {
+        message = Usage(std::string(seen.pszMeasureOnly) + " goes with --measure");
+        args.action = ProgramAction::Error;
+    } else if (seen.bList) {
+        args.action = ProgramAction::ListDevices;
+    } else if (seen.bMeasure) {
+        args.action = ProgramAction::Measure;
+    }
+    return args.action;
 }
 
 std::string HelpText() {
-    return "Usage: tarvo [--help | --version | --list-devices]\n"
-           "Measures acoustic lag: tap the button, and the screen shows the difference\n"
-           "between the click's arrival on the reference and the measured microphone\n"
-           "in milliseconds, feet and meters.\n"
-           "\n"
-           "Environment:\n"
-           "  TARVO_DISPLAY  auto (default) | sdl | headless\n"
-           "  TARVO_INPUT    sim (default) | none | alsa:<pcm>\n"
-           "  TARVO_OUTPUT   sim (default) | null | alsa:<pcm>\n"
-           "  TARVO_ALSA_CONFIG  an ALSA configuration file read instead of the system's\n"
-           "  TARVO_SIM      ref=<ms>ms,meas=<ms>ms,level=<dB>dB,noise=<dB>dB|off\n";
+    return R"(Usage: tarvo [OPTION]...
+Measures acoustic lag: plays a click, records it on two inputs and shows how
+much later it reached input 1 (measured) than input 2 (reference), in
+milliseconds, feet and meters. Without options it opens its window; with no
+display it measures once in memory and prints the screen's lines.
+
+Options:
+  -h, --help          show this help and exit
+  -V, --version       show the version and the licence and exit
+      --list-devices  list the ALSA capture and playback devices and exit
+      --measure       measure without a window and print each result
+      --count N       with --measure: N measurements about a second apart
+                      (1..1000, default 1); more than one adds a summary
+      --format F      with --measure: text (default), json or csv (csv has
+                      one row per measurement and no summary)
+      --              end of the options
+
+Keys in the window:
+  Space, Enter        tap the button: measure
+  Ctrl+C              copy the result as one line ("10.0 ms, 11.32 ft, 3.45 m")
+  Ctrl+N              a fresh screen
+  Escape              close the menu
+  Ctrl+Q              exit
+
+Environment:
+  TARVO_DISPLAY       auto (default: a window where DISPLAY or WAYLAND_DISPLAY
+                      names a display, in memory otherwise), sdl or headless
+  TARVO_INPUT         sim (default: the simulated analyser), none or
+                      alsa:<pcm> (an ALSA capture device; see --list-devices)
+  TARVO_OUTPUT        sim (default: plays into the simulated room), null or
+                      alsa:<pcm> (an ALSA playback device)
+  TARVO_ALSA_CONFIG   a file of ALSA configuration read instead of the system's
+  TARVO_SIM           the simulated room, comma-separated key=value (default
+                      ref=1ms,meas=11ms,level=-6dB,noise=off):
+                        ref=<0..1000>ms     delay to input 2 (reference)
+                        meas=<0..1000>ms    delay to input 1 (measured)
+                        level=<-120..0>dB   the click's level at the inputs
+                        noise=<-120..0>dB   noise at that level, or noise=off
+                        gauss=<-120..0>dB   Gaussian noise at that level
+  TARVO_SCREENSHOT    the PNG a run without a display writes its screen to
+                      (default tarvo-screen-<uid>.png in $TMPDIR or /tmp)
+  TARVO_TIMINGS       1: a run without a display also prints its timings on
+                      standard error
+  TARVO_INSTANCE_DIR  the folder of the single-instance lock and socket
+                      (default $XDG_RUNTIME_DIR/tarvo, else /tmp/tarvo-<uid>)
+
+The longest lag that can be measured is about 850 ms with the simulator, and
+less through a sound server, whose buffering delays the recording.
+
+Exit status:
+  0  the lag was found (by every measurement with --measure), or the window
+     was closed
+  1  a lag was not found, or (with --measure) another Tarvo holds the devices
+  2  a usage or configuration error
+)";
 }
 
 std::string VersionText() {
@@ -74,11 +240,15 @@ std::string VersionText() {
         hResource != nullptr
             ? static_cast<const VERSION_RECORD*>(LockResource(LoadResource(hModule, hResource)))
             : nullptr;
-    if (pRecord == nullptr) {
-        return "tarvo (no version record)\n";
+    std::string text = "tarvo (no version record)\n";
+    if (pRecord != nullptr) {
+        text = "tarvo " + std::to_string(pRecord->dwFileVersionMS >> 16) + "." +
+               std::to_string(pRecord->dwFileVersionMS & 0xFFFFu) + "." +
+               std::to_string(pRecord->dwFileVersionLS >> 16) + "." +
+               std::to_string(pRecord->dwFileVersionLS & 0xFFFFu) + "\n";
     }
-    return "tarvo " + std::to_string(pRecord->dwFileVersionMS >> 16) + "." +
-           std::to_string(pRecord->dwFileVersionMS & 0xFFFFu) + "." +
-           std::to_string(pRecord->dwFileVersionLS >> 16) + "." +
-           std::to_string(pRecord->dwFileVersionLS & 0xFFFFu) + "\n";
+    return text + "Copyright (C) 2026 Tarvo developers\n"
+                  "License: MIT.\n"
+                  "This is free software: you are free to change and redistribute it.\n"
+                  "There is NO WARRANTY, to the extent permitted by law.\n";
 }

@@ -1,13 +1,30 @@
-// The program's command line: --help and --version, as every Linux program
-// has; nothing else is accepted.
+// The program's command line, read as GNU tools read theirs (getopt_long):
+// -h/--help, -V/--version, --list-devices, --measure with --count N and
+// --format F; "--" ends the options. The program takes no operands.
 #pragma once
 
 #include <string>
 
-enum class ProgramAction { Run, Help, Version, ListDevices, Error };
+enum class ProgramAction { Run, Help, Version, ListDevices, Measure, Error };
 
-// What the arguments ask for; for Error, a one-line message.
-ProgramAction ParseProgramArgs(int argc, const char* const* argv, std::string& message);
+enum class MeasureFormat { Text, Json, Csv };
+
+inline constexpr int kMinMeasureCount = 1;
+inline constexpr int kMaxMeasureCount = 1000;
+
+struct ProgramArgs {
+    ProgramAction action = ProgramAction::Run;
+    int nCount = 1; // measurements, for Measure
+    MeasureFormat format = MeasureFormat::Text;
+};
+
+// What the arguments ask for, also in args (with --measure's count and
+// format). An unknown or malformed option is an Error even beside --help;
+// otherwise --help wins over every other option, then --version, and an
+// option that does not fit the others (--count without --measure) is an
+// Error. message is the one line to print for an Error.
+ProgramAction ParseProgramArgs(int argc, const char* const* argv, ProgramArgs& args,
+                               std::string& message);
 
 // The texts printed for --help and --version.
 std::string HelpText();

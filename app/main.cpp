@@ -1,8 +1,8 @@
 // Tarvo's entry point, the one place that wires drivers to the product:
 // what stands behind the analyser, the audio output and the window comes
 // from the environment (see drivers/config/DriverConfig.h); the command
-// line takes only --help, --version and --list-devices (the ALSA devices
-// that could serve).
+// line (app/ProgramArgs.h) asks for help, the version, the ALSA devices
+// that could serve, or measurements without a window (app/MeasureRun.h).
 //
 // With a display the program runs in its window until "Exit", a close or
 // a minimise. Without one it runs in memory, makes one measurement with a
@@ -11,6 +11,7 @@
 // as "Exit" does, with exit code 128 + the signal (app/ExitSignals.h).
 #include "app/ExitSignals.h"
 #include "app/HeadlessRun.h"
+#include "app/MeasureRun.h"
 #include "app/ProgramArgs.h"
 #include "drivers/config/DriverConfig.h"
 #include "drivers/headless/HeadlessHost.h"
@@ -105,17 +106,22 @@ void PostExitCommand(HWND hMainWnd) {
 int main(int argc, char** argv) {
     const int64_t nStartNs = PlatformClock::NowNs();
     std::string error;
-    switch (ParseProgramArgs(argc, argv, error)) {
+    ProgramArgs args;
+    switch (ParseProgramArgs(argc, argv, args, error)) {
     case ProgramAction::Help:
         std::fputs(HelpText().c_str(), stdout);
         return 0;
     case ProgramAction::Version:
         std::fputs(VersionText().c_str(), stdout);
         return 0;
-    case ProgramAction::ListDevices: {
-        int nListCode = 0;
-        (void)RunDriverCommand(argc, argv, nListCode); // the arguments ask for it
-        return nListCode;
+    case ProgramAction::ListDevices:
+        return RunListDevices();
+    case ProgramAction::Measure: {
+        std::string folder, warning;
+        if (!InstanceFolder(folder, warning)) {
+            folder.clear();
+        }
+        return theApp.FinishProcess(RunMeasure(theApp, args, folder, warning));
     }
     case ProgramAction::Error:
         std::fprintf(stderr, "%s\n", error.c_str());

@@ -1,6 +1,7 @@
 #include "shell/MainFrame.h"
 
 #include "platform/afx/AfxRes.h"
+#include "ui/TarvoView.h"
 
 namespace {
 constexpr UINT kMenuBar = 128;
@@ -36,4 +37,32 @@ void CMainFrame::OnSize(UINT nType, int cx, int cy) {
         // The program does not live on in the background.
         (void)DestroyWindow();
     }
+}
+
+BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg->message == WM_KEYDOWN &&
+        HandleKey(static_cast<UINT>(pMsg->wParam), GetKeyState(VK_CONTROL) < 0)) {
+        return TRUE;
+    }
+    return CFrameWnd::PreTranslateMessage(pMsg);
+}
+
+BOOL CMainFrame::HandleKey(UINT nVirtKey, bool bControl) {
+    if (bControl) {
+        if (nVirtKey != 'Q') {
+            return FALSE; // the accelerators'
+        }
+        (void)SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ID_APP_EXIT), 1), 0);
+        return TRUE;
+    }
+    const bool bTap = nVirtKey == VK_SPACE || nVirtKey == VK_RETURN;
+    if (!bTap && nVirtKey != VK_ESCAPE) {
+        return FALSE;
+    }
+    if (m_wndCommandBar.IsPopupOpen()) {
+        m_wndCommandBar.ClosePopup();
+    } else if (auto* pView = dynamic_cast<CTarvoView*>(GetActiveView()); bTap && pView != nullptr) {
+        pView->TapButton();
+    }
+    return TRUE;
 }

@@ -32,6 +32,7 @@ packages=(
   x11-utils
   libasound2-dev
   libudev-dev
+  nlohmann-json3-dev
 )
 
 missing=()

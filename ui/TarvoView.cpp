@@ -1,11 +1,15 @@
 #include "ui/TarvoView.h"
 
+#include "measure/LagText.h"
+#include "platform/afx/AfxRes.h"
+
 namespace {
 
 const CMeasureSource* g_pSource = nullptr;
 SkinItemCallback g_pfnStartStop = nullptr;
 
 constexpr COLORREF kGrey = RGB(128, 128, 128);
+constexpr int32_t kButtonId = 2;
 
 struct TextItem {
     int32_t nID;
@@ -22,6 +26,7 @@ constinit const AFX_MSGMAP_ENTRY CTarvoView::messageEntries[] = {
     WindowMessage<WM_LBUTTONUP, &CTarvoView::OnLButtonUp>(),
     WindowMessage<WM_ERASEBKGND, &CTarvoView::OnEraseBkgnd>(),
     WindowMessage<WM_PAINT, &CTarvoView::OnPaint>(),
+    Command<ID_EDIT_COPY, &CTarvoView::OnEditCopy>(),
 };
 constinit const AFX_MSGMAP CTarvoView::messageMap{&CView::messageMap, messageEntries};
 
@@ -38,7 +43,7 @@ void CTarvoView::OnInitialUpdate() {
     CMeasurePanel* pPanel = m_panels.back().get();
     m_pPanel = pPanel;
     pPanel->m_pLabel = pPanel->AddText(this, nullptr, 1, RECT{14, 448, 134, 503}, u"");
-    (void)pPanel->AddButton(pPanel, g_pfnStartStop, 2, RECT{3, 426, 149, 535}, 0);
+    (void)pPanel->AddButton(pPanel, g_pfnStartStop, kButtonId, RECT{3, 426, 149, 535}, 0);
     pPanel->m_pStatus = pPanel->AddText(this, nullptr, 3, RECT{200, 373, 360, 393}, u"");
     pPanel->m_pStatus->m_crText = kGrey;
     pPanel->m_pMilliseconds = pPanel->AddText(this, nullptr, 4, RECT{70, 130, 430, 165}, u"");
@@ -83,6 +88,15 @@ void CTarvoView::OnTimer(UINT_PTR) {
 
 void CTarvoView::OnLButtonDown(UINT, POINT point) {
     (void)Default();
+    Press(point);
+}
+
+void CTarvoView::OnLButtonUp(UINT, POINT point) {
+    (void)Default();
+    Release(point);
+}
+
+void CTarvoView::Press(POINT point) {
     if (m_pActivePanel == nullptr) {
         return;
     }
@@ -92,8 +106,7 @@ void CTarvoView::OnLButtonDown(UINT, POINT point) {
     }
 }
 
-void CTarvoView::OnLButtonUp(UINT, POINT point) {
-    (void)Default();
+void CTarvoView::Release(POINT point) {
     if (m_pPressed != nullptr) {
         m_pPressed->OnRelease();
     }
@@ -107,6 +120,33 @@ void CTarvoView::OnLButtonUp(UINT, POINT point) {
             pItem->OnClick();
         }
     }
+}
+
+void CTarvoView::TapButton() {
+    if (m_pActivePanel == nullptr) {
+        return;
+    }
+    for (auto i = decltype(m_pActivePanel->m_items.GetSize()){0};
+         i < m_pActivePanel->m_items.GetSize(); ++i) {
+        const CSkinItem* pItem = m_pActivePanel->m_items[i];
+        if (pItem->m_nID == kButtonId) {
+            const POINT middle{(pItem->m_rect.left + pItem->m_rect.right) / 2,
+                               (pItem->m_rect.top + pItem->m_rect.bottom) / 2};
+            Press(middle);
+            Release(middle);
+            return;
+        }
+    }
+}
+
+void CTarvoView::OnEditCopy() {
+    const double dLag = g_pSource != nullptr ? g_pSource->LagSeconds() : 0.0;
+    // A found lag is never zero: zero is what the screen shows before the
+    // first lag and after a failed measurement, which is no result to copy.
+    if (dLag <= 0.0) {
+        return;
+    }
+    (void)SetClipboardText(LagLine(dLag).c_str()); // a host without a clipboard keeps nothing
 }
 
 BOOL CTarvoView::OnEraseBkgnd(CDC*) {

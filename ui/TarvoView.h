@@ -30,6 +30,13 @@ public:
     void OnLButtonUp(UINT nFlags, POINT point);
     BOOL OnEraseBkgnd(CDC* pDC);
     void OnPaint();
+    // The copy command: the shown lag as one line on the clipboard
+    // ("10.0 ms, 11.32 ft, 3.45 m"); nothing while no lag is shown.
+    void OnEditCopy();
+
+    // A tap on the middle of the button, down and up, exactly as the
+    // stylus gives it (the keyboard's way to measure).
+    void TapButton();
 
     CSkinPanel* m_pActivePanel = nullptr;
     CSkinItem* m_pPressed = nullptr;
@@ -39,6 +46,9 @@ public:
     unsigned m_nTicksDrawn = 0;
 
 private:
+    void Press(POINT point);
+    void Release(POINT point);
+
     // Every panel an initial update made: a replaced one is no longer
     // drawn or tapped but lives until the view ends, with its window.
     std::vector<std::unique_ptr<CMeasurePanel>> m_panels;

@@ -2,6 +2,7 @@
 
 #include "device/protocol/Protocol.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,7 +26,52 @@ std::string Hint(void* pHint, const char* pszId) {
     return value;
 }
 
+constexpr unsigned kNoLimit = (1u << 30) - 1;
+
+// The names that reach a sound server rather than a card.
+bool IsSoundServer(const std::string& name) {
+    const std::string base = name.substr(0, name.find(':'));
+    return base == "pulse" || base == "pipewire" || base == "jack";
+}
+
+// A device that could take the analyser's place: it opens for capture with
+// two inputs at 44100 Hz.
+bool CanServeAsInput(const AlsaDeviceInfo& d) {
+    return d.bCapture && d.bOpened && !d.bNull && d.b44100 && d.nMaxChannels >= 2;
+}
+
 } // namespace
+
+std::string AlsaOpenProblem(const std::string& name, int nErr) {
+    switch (nErr) {
+    case -ECONNREFUSED:
+    case -EHOSTDOWN:
+        return "no sound server running";
+    case -EBUSY:
+    case -EAGAIN:
+        return "busy: in use by another program";
+    case -EACCES:
+    case -EPERM:
+        return "permission denied: are you in the audio group?";
+    case -ENOENT:
+    case -ENODEV:
+    case -ENXIO:
+        // A server's socket that is not there is a server that is not
+        // running; for a card, the device is not there.
+        return IsSoundServer(name) ? "no sound server running" : "no such device";
+    default:
+        return snd_strerror(nErr);
+    }
+}
+
+std::string AlsaRangeText(unsigned nMin, unsigned nMax) {
+    // ALSA's plugins give their largest values, 2^30-1 channels or 2^32-1
+    // Hz, for no limit.
+    if (nMax >= kNoLimit) {
+        return nMin <= 1 ? "any" : std::to_string(nMin) + " or more";
+    }
+    return std::to_string(nMin) + "-" + std::to_string(nMax);
+}
 
 AlsaDeviceInfo ProbeAlsaDevice(const std::string& name, bool bCapture,
                                const AlsaConfigPtr& pConfig) {
@@ -35,11 +81,11 @@ AlsaDeviceInfo ProbeAlsaDevice(const std::string& name, bool bCapture,
     AlsaOpenResult opened =
         OpenAlsaPcm(name, bCapture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK, pConfig);
     if (!opened.pPcm) {
-        info.problem = opened.eError == AlsaOpenError::Busy ? "in use by another program"
-                                                            : snd_strerror(opened.nErrno);
+        info.problem = AlsaOpenProblem(name, opened.nErrno);
         return info;
     }
     snd_pcm_t* p = opened.pPcm.get();
+    info.bNull = snd_pcm_type(p) == SND_PCM_TYPE_NULL;
     snd_pcm_hw_params_t* pParams = nullptr;
     if (snd_pcm_hw_params_malloc(&pParams) < 0) {
         info.problem = "out of memory";
@@ -113,13 +159,15 @@ int PrintAlsaDevices(std::FILE* pOut, const AlsaConfigPtr& pConfig) {
     const std::vector<AlsaDeviceInfo> devices = ListAlsaDevices(pConfig);
     if (devices.empty()) {
         std::fprintf(pOut, "No ALSA devices found.\n");
-        return 0;
+    } else {
+        std::fprintf(pOut, "ALSA devices ('*' can do 44100 Hz as it is):\n");
     }
-    std::fprintf(pOut, "ALSA devices ('*' can do 44100 Hz as it is):\n");
+    bool bUsable = false;
     for (const AlsaDeviceInfo& d : devices) {
+        bUsable = bUsable || CanServeAsInput(d);
         const char* pszVariable = d.bCapture ? "TARVO_INPUT" : "TARVO_OUTPUT";
         if (!d.bOpened) {
-            std::fprintf(pOut, "    %s=alsa:%s  (%s)\n", pszVariable, d.name.c_str(),
+            std::fprintf(pOut, "    %s=alsa:%s  unavailable: %s\n", pszVariable, d.name.c_str(),
                          d.problem.c_str());
             continue;
         }
@@ -127,11 +175,18 @@ int PrintAlsaDevices(std::FILE* pOut, const AlsaConfigPtr& pConfig) {
         for (const std::string& f : d.formats) {
             formats += (formats.empty() ? "" : ",") + f;
         }
-        std::fprintf(pOut, "  %c %s=alsa:%s  %u-%u channels, %s, %u-%u Hz%s%s\n",
-                     d.b44100 ? '*' : ' ', pszVariable, d.name.c_str(), d.nMinChannels,
-                     d.nMaxChannels, formats.empty() ? "no usable format" : formats.c_str(),
-                     d.nMinRate, d.nMaxRate, d.description.empty() ? "" : "  ",
-                     d.description.c_str());
+        const std::string rates = AlsaRangeText(d.nMinRate, d.nMaxRate);
+        const std::string rateText = rates == "any" ? "any rate" : rates + " Hz";
+        std::fprintf(pOut, "  %c %s=alsa:%s  %s channels, %s, %s%s%s\n", d.b44100 ? '*' : ' ',
+                     pszVariable, d.name.c_str(),
+                     AlsaRangeText(d.nMinChannels, d.nMaxChannels).c_str(),
+                     formats.empty() ? "no usable format" : formats.c_str(), rateText.c_str(),
+                     d.description.empty() ? "" : "  ", d.description.c_str());
+    }
+    if (!bUsable) {
+        std::fprintf(pOut, "No capture device with two inputs at 44100 Hz: check that the "
+                           "interface is plugged in, that you are in the audio group, and "
+                           "try its hw: name (arecord -l lists them).\n");
     }
     return 0;
 }

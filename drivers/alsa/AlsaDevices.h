@@ -5,7 +5,9 @@
 //
 // Implements: the PCM names ALSA's hints give (the system's configuration,
 // or a private one), each opened briefly to ask what it offers; a device
-// that is busy or cannot be opened is listed with the reason.
+// that is busy or cannot be opened is listed as unavailable with the reason
+// in words; a range without a bound reads "any"; when no capture device
+// could serve, one line says what to check.
 // Lacks: anything the hints do not name (a PCM defined only by a
 // configuration line without a hint is not listed).
 #pragma once
@@ -21,6 +23,7 @@ struct AlsaDeviceInfo {
     std::string description; // the hint's, first line
     bool bCapture = false;   // else playback
     bool bOpened = false;
+    bool bNull = false;  // a null device: it opens, and hears nothing
     std::string problem; // why it could not be opened
     unsigned nMinChannels = 0;
     unsigned nMaxChannels = 0;
@@ -29,6 +32,15 @@ struct AlsaDeviceInfo {
     bool b44100 = false;
     std::vector<std::string> formats; // of S16_LE, S24_3LE, S32_LE
 };
+
+// Why a PCM could not be opened, in words: a sound server that is not
+// running, busy, no such device, permission denied (and the audio group),
+// or ALSA's own text. nErr is the open's negative error.
+std::string AlsaOpenProblem(const std::string& name, int nErr);
+
+// A range as listed: "2-4", "any" when it has no bounds, "8000 or more"
+// when it has no upper one (ALSA's plugins give 2^30-1 or more for none).
+std::string AlsaRangeText(unsigned nMin, unsigned nMax);
 
 // What one PCM offers in one direction.
 AlsaDeviceInfo ProbeAlsaDevice(const std::string& name, bool bCapture,

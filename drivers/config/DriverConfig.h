@@ -1,6 +1,6 @@
 // What stands behind the analyser and the audio output, chosen from the
-// environment. The program itself takes no options; these variables are for
-// running it on other hardware and for testing:
+// environment. The command line says what the program does; these variables
+// say what it does it with, for running it on other hardware and for testing:
 //
 //   TARVO_INPUT   sim (default) | none | alsa:<pcm>
 //   TARVO_OUTPUT  sim (default) | null | alsa:<pcm>

@@ -95,6 +95,17 @@ int CHeadlessHost::ShowMessageBox(const std::string& text, UINT) {
     return 1;                                               // IDOK: nobody can press a button
 }
 
+bool CHeadlessHost::SetClipboardText(const std::string& text) {
+    std::lock_guard guard(m_mutex);
+    m_clipboard = text;
+    return true;
+}
+
+std::string CHeadlessHost::ClipboardText() const {
+    std::lock_guard guard(m_mutex);
+    return m_clipboard;
+}
+
 void CHeadlessHost::Inject(const HostEvent& event) {
     std::lock_guard guard(m_mutex);
     m_events.push_back(event);

@@ -1,7 +1,8 @@
 // The window host without a display: the top-level window lives in memory.
 // Tests and scripts inject taps and keys, read the last presented frame as
 // pixels and write it as a PNG. Message boxes are one line on standard
-// error, answered with their first button.
+// error, answered with their first button. The clipboard is kept in memory
+// for tests to read.
 #pragma once
 
 #include "platform/window/WindowHost.h"
@@ -28,6 +29,7 @@ public:
     void WaitUntil(int64_t nDeadlineNs) override;
     void Wake() override;
     int ShowMessageBox(const std::string& text, UINT nType) override;
+    bool SetClipboardText(const std::string& text) override;
 
     // From any thread.
     void Inject(const HostEvent& event);
@@ -40,6 +42,8 @@ public:
     bool IsOpen() const;
     int RaiseCount() const;
     std::string Title() const;
+    // What the program last put on the clipboard (empty: nothing yet).
+    std::string ClipboardText() const;
     // The boxes shown so far, in order.
     std::vector<std::string> Boxes() const;
     // Called on the UI thread inside each Present, after the frame is kept.
@@ -58,6 +62,7 @@ private:
     int m_nHeight = 0;
     std::vector<uint32_t> m_screen;
     std::vector<std::string> m_boxes;
+    std::string m_clipboard;
     std::function<void()> m_observer;
 };
 

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <string_view>
 
 namespace {
 
@@ -137,10 +136,7 @@ void RemoveInstalledDrivers() {
     (void)RemoveSimAnalyser(); // false when none was installed, which is fine
 }
 
-bool RunDriverCommand(int argc, char** argv, int& nExitCode) {
-    if (argc < 2 || argv[1] == nullptr || std::string_view(argv[1]) != "--list-devices") {
-        return false;
-    }
+int RunListDevices() {
     QuietAlsaErrors();
     DriverConfig config;
     std::string error;
@@ -148,9 +144,7 @@ bool RunDriverCommand(int argc, char** argv, int& nExitCode) {
     (void)ReadDriverConfig(config, error); // only its configuration file matters here
     if (!LoadAlsaConfig(config.alsaConfigPath, pAlsaConfig, error)) {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
-        nExitCode = 2;
-        return true;
+        return 2;
     }
-    nExitCode = PrintAlsaDevices(stdout, pAlsaConfig);
-    return true;
+    return PrintAlsaDevices(stdout, pAlsaConfig);
 }

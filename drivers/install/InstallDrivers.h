@@ -18,7 +18,6 @@ bool InstallDrivers(const DriverConfig& config, std::string& error);
 // test can install again.
 void RemoveInstalledDrivers();
 
-// The driver-side commands of the command line: `--list-devices` prints the
-// ALSA devices (through TARVO_ALSA_CONFIG's configuration when it is set)
-// and gives the exit code. False when argv asks for none of them.
-bool RunDriverCommand(int argc, char** argv, int& nExitCode);
+// `tarvo --list-devices`: prints the ALSA devices (through
+// TARVO_ALSA_CONFIG's configuration when it is set); returns the exit code.
+int RunListDevices();

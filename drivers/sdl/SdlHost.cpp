@@ -2,6 +2,7 @@
 
 #include "drivers/sdl/X11Errors.h"
 #include "platform/clock/Clock.h"
+#include "platform/window/WinUser.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -11,6 +12,27 @@
 #include <string>
 
 namespace {
+
+// The platform's virtual key for an SDL key; 0 for keys the program ignores.
+UINT VirtualKey(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) {
+        return static_cast<UINT>('A' + (key - SDLK_a));
+    }
+    if (key >= SDLK_0 && key <= SDLK_9) {
+        return static_cast<UINT>('0' + (key - SDLK_0));
+    }
+    switch (key) {
+    case SDLK_SPACE:
+        return VK_SPACE;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return VK_RETURN;
+    case SDLK_ESCAPE:
+        return VK_ESCAPE;
+    default:
+        return 0;
+    }
+}
 
 class CSdlHost final : public CWindowHost {
 public:
@@ -30,6 +52,7 @@ public:
     void WaitUntil(int64_t nDeadlineNs) override;
     void Wake() override;
     int ShowMessageBox(const std::string& text, UINT nType) override;
+    bool SetClipboardText(const std::string& text) override;
 
 private:
     bool Translate(const SDL_Event& sdlEvent, HostEvent& event) const;
@@ -157,17 +180,15 @@ bool CSdlHost::Translate(const SDL_Event& sdlEvent, HostEvent& event) const {
         event.y = sdlEvent.button.y;
         return true;
     case SDL_KEYDOWN: {
-        const SDL_Keycode key = sdlEvent.key.keysym.sym;
+        // A held key acts once: a held Space must not measure again and
+        // again.
+        if (sdlEvent.key.repeat != 0) {
+            return false;
+        }
         event.kind = HostEvent::Kind::KeyDown;
         event.bControl = (sdlEvent.key.keysym.mod & KMOD_CTRL) != 0;
-        if (key >= SDLK_a && key <= SDLK_z) {
-            event.nVirtKey = static_cast<UINT>('A' + (key - SDLK_a));
-        } else if (key >= SDLK_0 && key <= SDLK_9) {
-            event.nVirtKey = static_cast<UINT>('0' + (key - SDLK_0));
-        } else {
-            return false; // the program has no use for other keys
-        }
-        return true;
+        event.nVirtKey = VirtualKey(sdlEvent.key.keysym.sym);
+        return event.nVirtKey != 0; // the program has no use for other keys
     }
     case SDL_QUIT:
         event.kind = HostEvent::Kind::Close;
@@ -236,6 +257,10 @@ int CSdlHost::ShowMessageBox(const std::string& text, UINT) {
         return 1;
     }
     return 1; // IDOK
+}
+
+bool CSdlHost::SetClipboardText(const std::string& text) {
+    return SDL_SetClipboardText(text.c_str()) == 0;
 }
 
 } // namespace

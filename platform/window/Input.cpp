@@ -1,7 +1,7 @@
 // The UI thread's side of the window layer: the message source that turns
 // host input, invalid windows and due timers into messages and waits on
-// the host, the composition that the host is shown, focus, key state and
-// accelerators.
+// the host, the composition that the host is shown, focus, key state,
+// accelerators and the clipboard.
 #include "platform/clock/Clock.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/window/WindowInternal.h"
@@ -338,6 +338,12 @@ HWND GetCapture() {
 
 HWND GetFocus() {
     return t_source.m_hFocus;
+}
+
+BOOL SetClipboardText(const char* pszUtf8) {
+    CWindowHost* pHost = t_source.m_pHost;
+    return pHost != nullptr && pszUtf8 != nullptr && pHost->SetClipboardText(pszUtf8) ? TRUE
+                                                                                      : FALSE;
 }
 
 short GetKeyState(int nVirtKey) {

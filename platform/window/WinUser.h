@@ -10,7 +10,8 @@
 // BeginPaint / EndPaint), input from the window host (WM_LBUTTONDOWN / UP in
 // client coordinates of the window under the point, WM_KEYDOWN to the focus
 // window, WM_CLOSE, WM_SIZE with SIZE_MINIMIZED), accelerator tables and
-// TranslateAcceleratorW, GetKeyState for the Control key.
+// TranslateAcceleratorW, GetKeyState for the Control key, text on the
+// host's clipboard.
 // The messages of a thread that owns windows come from one wait: posted
 // messages first, then input, then paint, then timers, otherwise a wait on
 // the window host until the next timer or a wake (see Kernel.h).
@@ -70,7 +71,10 @@ inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 
 // Mouse-key flags and virtual keys.
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
+inline constexpr int VK_RETURN = 0x0D; // also the keypad's Enter
 inline constexpr int VK_CONTROL = 0x11;
+inline constexpr int VK_ESCAPE = 0x1B;
+inline constexpr int VK_SPACE = 0x20;
 
 // Accelerator flags.
 inline constexpr BYTE FVIRTKEY = 0x01;
@@ -182,6 +186,10 @@ int TranslateAcceleratorW(HWND hWnd, HACCEL hAccel, MSG* pMsg);
 // Negative (high bit set) while the key is down, as of the input message
 // being handled. Only VK_CONTROL is tracked.
 short GetKeyState(int nVirtKey);
+
+// Puts UTF-8 text on the clipboard of the calling thread's window host.
+// FALSE when there is no host or it keeps no clipboard.
+BOOL SetClipboardText(const char* pszUtf8);
 
 // System commands and mouse capture.
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;

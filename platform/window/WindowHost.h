@@ -73,6 +73,11 @@ public:
     // A modal message box (UTF-8 text, the framework's MB_ type); returns
     // the answer (IDOK...). Hosts without a display answer at once.
     virtual int ShowMessageBox(const std::string& text, UINT nType) = 0;
+    // Puts UTF-8 text on the clipboard; false when the host keeps none.
+    virtual bool SetClipboardText(const std::string& text) {
+        (void)text;
+        return false;
+    }
 };
 
 using WindowHostFactory = std::function<std::unique_ptr<CWindowHost>()>;

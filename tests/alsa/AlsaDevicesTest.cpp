@@ -3,6 +3,7 @@
 #include "AlsaSupport.h"
 #include "TestCard.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
@@ -39,9 +40,62 @@ TEST(AlsaDevices, ListsEachDeviceByTheVariableToGiveAndMarksThoseAt44100) {
               std::string::npos)
         << "no mark: it cannot do 44100 Hz\n"
         << text;
-    EXPECT_NE(text.find("TARVO_INPUT=alsa:gone  ("), std::string::npos)
+    EXPECT_NE(text.find("TARVO_INPUT=alsa:gone  unavailable: no such device"), std::string::npos)
         << "an absent device says why\n"
         << text;
+    EXPECT_EQ(text.find("No capture device"), std::string::npos) << "usb can serve\n" << text;
+}
+
+TEST(AlsaDevices, WithNothingUsableSaysWhatToCheckAndUnboundedRangesReadAny) {
+    TestCardSpec spec;
+    CTestCard::Create("taken", spec)->SetBusy(true);
+    const std::string text = Printed(TestCardConfig({"taken"}, "pcm.nothing { type null }\n"));
+    EXPECT_NE(text.find("TARVO_INPUT=alsa:taken  unavailable: busy: in use by another program"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("TARVO_INPUT=alsa:nothing  any channels, S16_LE,S24_3LE,S32_LE, any rate"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("4294967295"), std::string::npos) << text;
+    EXPECT_EQ(text.find("1073741823"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nNo capture device with two inputs at 44100 Hz: check that the "
+                        "interface is plugged in, that you are in the audio group, and try its "
+                        "hw: name"),
+              std::string::npos)
+        << text;
+}
+
+TEST(AlsaDevices, OpenErrorsAndRangesInWords) {
+    struct Problem {
+        const char* name;
+        int nErr;
+        const char* text;
+    };
+    const Problem problems[] = {
+        {"pulse", -ECONNREFUSED, "no sound server running"},
+        {"pipewire", -ENOENT, "no sound server running"},
+        {"default", -ECONNREFUSED, "no sound server running"},
+        {"hw:CARD=USB,DEV=0", -EBUSY, "busy: in use by another program"},
+        {"hw:1", -EAGAIN, "busy: in use by another program"},
+        {"hw:1", -EACCES, "permission denied: are you in the audio group?"},
+        {"hw:1", -EPERM, "permission denied: are you in the audio group?"},
+        {"hw:5", -ENOENT, "no such device"},
+        {"hw:5", -ENODEV, "no such device"},
+        {"hw:5", -EIO, snd_strerror(-EIO)},
+    };
+    for (const Problem& p : problems) {
+        EXPECT_EQ(AlsaOpenProblem(p.name, p.nErr), p.text) << p.name << " " << p.nErr;
+    }
+    struct Range {
+        unsigned nMin, nMax;
+        const char* text;
+    };
+    const Range ranges[] = {{2, 4, "2-4"},           {44100, 44100, "44100-44100"},
+                            {1, 4294967295u, "any"}, {0, 4294967295u, "any"},
+                            {1, 1073741823u, "any"}, {8000, 4294967295u, "8000 or more"}};
+    for (const Range& r : ranges) {
+        EXPECT_EQ(AlsaRangeText(r.nMin, r.nMax), r.text);
+    }
 }
 
 } // namespace

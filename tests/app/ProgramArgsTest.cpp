@@ -5,40 +5,182 @@
 
 namespace {
 
-TEST(ProgramArgs, OnlyHelpAndVersionAreAccepted) {
-    struct Case {
-        std::vector<const char*> args;
-        ProgramAction action;
-        const char* message;
-    };
-    const Case cases[] = {
-        {{"tarvo"}, ProgramAction::Run, ""},
-        {{"tarvo", "--help"}, ProgramAction::Help, ""},
-        {{"tarvo", "-h"}, ProgramAction::Help, ""},
-        {{"tarvo", "--version"}, ProgramAction::Version, ""},
-        {{"tarvo", "--verbose"},
-         ProgramAction::Error,
-         "tarvo: unexpected argument '--verbose' (try --help)"},
-        {{"tarvo", "--help", "x"},
-         ProgramAction::Error,
-         "tarvo: unexpected argument 'x' (try --help)"},
-        {{"tarvo", "--help", "--version"},
-         ProgramAction::Error,
-         "tarvo: unexpected argument '--version' (try --help)"},
-        {{"tarvo", "a\nb"}, ProgramAction::Error, "tarvo: unexpected argument 'a?b' (try --help)"},
-    };
-    for (const Case& c : cases) {
-        std::string message;
-        EXPECT_EQ(ParseProgramArgs(static_cast<int>(c.args.size()), c.args.data(), message),
-                  c.action)
-            << c.args.back();
-        EXPECT_EQ(message, c.message);
+struct Case {
+    std::vector<const char*> args;
+    ProgramAction action;
+    const char* message;
+    int nCount = 1;
+    MeasureFormat format = MeasureFormat::Text;
+};
+
+void Check(const Case& c) {
+    std::vector<const char*> argv = {"tarvo"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::string trace;
+    for (const char* psz : c.args) {
+        trace += std::string(psz) + " ";
+    }
+    SCOPED_TRACE(trace);
+    ProgramArgs args;
+    std::string message;
+    EXPECT_EQ(ParseProgramArgs(static_cast<int>(argv.size()), argv.data(), args, message),
+              c.action);
+    EXPECT_EQ(args.action, c.action);
+    EXPECT_EQ(message, c.message);
+    if (c.action == ProgramAction::Measure) {
+        EXPECT_EQ(args.nCount, c.nCount);
+        EXPECT_EQ(args.format, c.format);
     }
 }
 
-TEST(ProgramArgs, VersionIsTheVersionRecords) {
-    EXPECT_EQ(VersionText(), "tarvo 1.0.0.1\n");
-    EXPECT_NE(HelpText().find("TARVO_DISPLAY"), std::string::npos);
+TEST(ProgramArgs, EachOptionAndTheCombinationsThatMakeSense) {
+    const Case cases[] = {
+        {{}, ProgramAction::Run, ""},
+        {{"--"}, ProgramAction::Run, ""},
+        {{"--help"}, ProgramAction::Help, ""},
+        {{"-h"}, ProgramAction::Help, ""},
+        {{"--version"}, ProgramAction::Version, ""},
+        {{"-V"}, ProgramAction::Version, ""},
+        {{"--list-devices"}, ProgramAction::ListDevices, ""},
+        {{"--measure"}, ProgramAction::Measure, ""},
+        {{"--measure", "--count", "5"}, ProgramAction::Measure, "", 5},
+        {{"--count=1000", "--measure", "--format=json"},
+         ProgramAction::Measure,
+         "",
+         1000,
+         MeasureFormat::Json},
+        {{"--measure", "--format", "csv", "--count", "1"},
+         ProgramAction::Measure,
+         "",
+         1,
+         MeasureFormat::Csv},
+        {{"--measure", "--count", "2", "--count", "3"}, ProgramAction::Measure, "", 3}, // the last
+        {{"--meas", "--form", "text"}, ProgramAction::Measure, ""}, // unambiguous prefixes
+        {{"--measure", "--"}, ProgramAction::Measure, ""},
+        // Help wins over everything it is given with, then the version.
+        {{"--help", "--version"}, ProgramAction::Help, ""},
+        {{"--version", "-h"}, ProgramAction::Help, ""},
+        {{"-hV"}, ProgramAction::Help, ""},
+        {{"--version", "--measure"}, ProgramAction::Version, ""},
+        {{"--count", "5", "--help"}, ProgramAction::Help, ""},
+    };
+    for (const Case& c : cases) {
+        Check(c);
+    }
+}
+
+TEST(ProgramArgs, AMistakeIsOneLineNamingIt) {
+    const Case cases[] = {
+        {{"--verbose"},
+         ProgramAction::Error,
+         "tarvo: unrecognized option '--verbose' (try --help)"},
+        {{"--verbose=3"},
+         ProgramAction::Error,
+         "tarvo: unrecognized option '--verbose' (try --help)"},
+        {{"-x"}, ProgramAction::Error, "tarvo: invalid option '-x' (try --help)"},
+        {{"--help", "--bogus"},
+         ProgramAction::Error,
+         "tarvo: unrecognized option '--bogus' (try --help)"},
+        {{"--help=yes"},
+         ProgramAction::Error,
+         "tarvo: option '--help' takes no value (try --help)"},
+        {{"x"}, ProgramAction::Error, "tarvo: unexpected argument 'x' (try --help)"},
+        {{"--help", "x"}, ProgramAction::Error, "tarvo: unexpected argument 'x' (try --help)"},
+        {{"--", "--help"},
+         ProgramAction::Error,
+         "tarvo: unexpected argument '--help' (try --help)"},
+        {{"a\nb"}, ProgramAction::Error, "tarvo: unexpected argument 'a?b' (try --help)"},
+        {{"--measure", "--count"},
+         ProgramAction::Error,
+         "tarvo: option '--count' needs a value (try --help)"},
+        {{"--measure", "--count", "0"},
+         ProgramAction::Error,
+         "tarvo: --count takes a whole number from 1 to 1000, not '0' (try --help)"},
+        {{"--measure", "--count=1001"},
+         ProgramAction::Error,
+         "tarvo: --count takes a whole number from 1 to 1000, not '1001' (try --help)"},
+        {{"--measure", "--count", "3x"},
+         ProgramAction::Error,
+         "tarvo: --count takes a whole number from 1 to 1000, not '3x' (try --help)"},
+        {{"--measure", "--count", "-2"},
+         ProgramAction::Error,
+         "tarvo: --count takes a whole number from 1 to 1000, not '-2' (try --help)"},
+        {{"--measure", "--format", "xml"},
+         ProgramAction::Error,
+         "tarvo: --format takes text, json or csv, not 'xml' (try --help)"},
+        {{"--count", "3"}, ProgramAction::Error, "tarvo: --count goes with --measure (try --help)"},
+        {{"--format", "json", "--list-devices"},
+         ProgramAction::Error,
+         "tarvo: --format goes with --measure (try --help)"},
+        {{"--list-devices", "--measure"},
+         ProgramAction::Error,
+         "tarvo: --list-devices and --measure do not go together (try --help)"},
+        {{"--list"}, ProgramAction::ListDevices, ""}, // a prefix of one option only
+    };
+    for (const Case& c : cases) {
+        Check(c);
+    }
+}
+
+TEST(ProgramArgs, ParsingAgainStartsAfresh) {
+    const char* first[] = {"tarvo", "--measure", "--count", "7", "--format", "csv"};
+    const char* second[] = {"tarvo", "--measure"};
+    ProgramArgs args;
+    std::string message;
+    ASSERT_EQ(ParseProgramArgs(6, first, args, message), ProgramAction::Measure);
+    ASSERT_EQ(ParseProgramArgs(2, second, args, message), ProgramAction::Measure);
+    EXPECT_EQ(args.nCount, 1);
+    EXPECT_EQ(args.format, MeasureFormat::Text);
+}
+
+TEST(ProgramArgs, HelpNamesEveryOptionVariableAndExitCode) {
+    const std::string help = HelpText();
+    for (const char* word : {"--help",
+                             "-V, --version",
+                             "--list-devices",
+                             "--measure",
+                             "--count N",
+                             "1..1000",
+                             "--format F",
+                             "text (default), json or csv",
+                             "TARVO_DISPLAY",
+                             "TARVO_INPUT",
+                             "TARVO_OUTPUT",
+                             "TARVO_ALSA_CONFIG",
+                             "TARVO_SIM",
+                             "ref=<0..1000>ms",
+                             "meas=<0..1000>ms",
+                             "level=<-120..0>dB",
+                             "noise=<-120..0>dB",
+                             "noise=off",
+                             "gauss=",
+                             "TARVO_SCREENSHOT",
+                             "TARVO_TIMINGS",
+                             "TARVO_INSTANCE_DIR",
+                             "Space, Enter",
+                             "Ctrl+C",
+                             "Escape",
+                             "Ctrl+Q",
+                             "850 ms",
+                             "Exit status:",
+                             "  0  ",
+                             "  1  ",
+                             "  2  "}) {
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+    }
+    // It fits a terminal.
+    size_t nStart = 0;
+    for (size_t nEnd = help.find('\n'); nEnd != std::string::npos;
+         nStart = nEnd + 1, nEnd = help.find('\n', nStart)) {
+        EXPECT_LE(nEnd - nStart, 80u) << help.substr(nStart, nEnd - nStart);
+    }
+}
+
+TEST(ProgramArgs, VersionIsTheVersionRecordsWithTheCopyright) {
+    const std::string version = VersionText();
+    EXPECT_EQ(version.substr(0, version.find('\n')), "tarvo 1.0.0.1");
+    EXPECT_NE(version.find("\nCopyright (C) 2026 Tarvo developers\n"), std::string::npos);
+    EXPECT_NE(version.find("MIT"), std::string::npos);
 }
 
 } // namespace

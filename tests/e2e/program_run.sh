@@ -37,7 +37,7 @@ check_no_lag "The click could not be played: check the audio output" TARVO_OUTPU
 check_no_lag "No analyser: plug in the audio interface" TARVO_INPUT=none
 check_no_lag "Input 2 must hear the click first: swap the microphones" TARVO_SIM=ref=11ms,meas=1ms
 
-[ "$("$tarvo" --version)" = "tarvo 1.0.0.1" ] || fail "--version"
+[ "$("$tarvo" --version | head -1)" = "tarvo 1.0.0.1" ] || fail "--version"
 
 check_refused() { # expected message prefix, then the command
     local prefix=$1
@@ -48,7 +48,9 @@ check_refused() { # expected message prefix, then the command
     [ "$(printf '%s\n' "$err" | grep -c '^tarvo: ')" -eq 1 ] || fail "$*: $err"
     printf '%s\n' "$err" | grep -q "^$prefix" || fail "$*: $err"
 }
-check_refused "tarvo: unexpected argument '--frobnicate'" "$tarvo" --frobnicate
+check_refused "tarvo: unrecognized option '--frobnicate'" "$tarvo" --frobnicate
+check_refused "tarvo: unexpected argument 'now'" "$tarvo" now
+check_refused "tarvo: --count goes with --measure" "$tarvo" --count 3
 check_refused "tarvo: TARVO_DISPLAY='x11'" env TARVO_DISPLAY=x11 "$tarvo"
 check_refused "tarvo: cannot open a window" env -u DISPLAY -u WAYLAND_DISPLAY TARVO_DISPLAY=sdl "$tarvo"
 echo ok

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real window under Xvfb with a window manager: a real click on the
 # button, the window captured and compared with the headless rendering of
-# the same state, a second start bringing the first forward, and minimising
-# ending the program. Skips (exit 77) only where Xvfb cannot start.
+# the same state, a second start bringing the first forward, minimising
+# ending the program, and Space and Ctrl+Q from the keyboard. Skips (exit 77) only where Xvfb cannot start.
 #
 # Usage: window_e2e.sh <tarvo binary> [<screenshot to keep>]
 set -euo pipefail
@@ -30,7 +30,8 @@ work=$2
 fail() { echo "FAIL: $*"; exit 1; }
 openbox >/dev/null 2>&1 &
 wm=$!
-trap 'kill $wm 2>/dev/null' EXIT
+# A failed check must not leave the program holding the session's output.
+trap 'kill $wm ${app:-} 2>/dev/null' EXIT
 # The window manager is up once it owns the root window's check property.
 for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
@@ -46,7 +47,7 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -n "$win" ] || fail "no window appeared: $(cat "$work/window.out")"
-xdotool windowactivate --sync "$win" 2>/dev/null || true
+timeout 5 xdotool windowactivate --sync "$win" 2>/dev/null || true
 # The desktop entry finds the window by its class; the icon is icon 128's.
 xprop -id "$win" WM_CLASS | grep -q '"tarvo"' || fail "WM class: $(xprop -id "$win" WM_CLASS)"
 xprop -id "$win" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32 x 32 window icon"
@@ -76,6 +77,34 @@ xdotool windowminimize "$win"
 for _ in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
 kill -0 $app 2>/dev/null && { kill $app; fail "minimising did not end the program"; }
 wait $app || fail "the program ended with $?: $(cat "$work/window.out")"
+# The keyboard: Space measures as the click did, Ctrl+Q ends the program.
+TARVO_DISPLAY=sdl "$tarvo" >"$work/keys.out" 2>&1 &
+app=$!
+win=
+for _ in $(seq 100); do
+    win=$(xdotool search --class tarvo 2>/dev/null | head -1) && [ -n "$win" ] && break
+    sleep 0.1
+done
+[ -n "$win" ] || fail "no window appeared for the keys: $(cat "$work/keys.out")"
+timeout 5 xdotool windowactivate --sync "$win" 2>/dev/null || true
+keyed=
+for attempt in 1 2 3; do
+    sleep 1
+    xdotool key --window "$win" space
+    for _ in $(seq 40); do
+        sleep 0.25
+        import -window "$win" "$work/keys.png" 2>/dev/null || continue
+        if [ "$(compare -metric AE "$work/keys.png" "$work/headless.png" null: 2>&1)" = "0" ]; then
+            keyed=1
+            break 2
+        fi
+    done
+done
+[ -n "$keyed" ] || fail "Space did not measure"
+xdotool key --window "$win" ctrl+q
+for _ in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
+kill -0 $app 2>/dev/null && { kill $app; fail "Ctrl+Q did not end the program"; }
+wait $app || fail "after Ctrl+Q the program ended with $?: $(cat "$work/keys.out")"
 echo ok
 SESSION
 chmod +x "$work/session.sh"

@@ -420,6 +420,81 @@ TEST_F(ProgramFixture, EditKeysChangeNothing) {
     EXPECT_EQ(after.status, before.status);
     ASSERT_TRUE(m_host.WaitForPresentAfter(m_host.PresentCount(), 10000));
     EXPECT_EQ(m_host.Screen(w, h), pixels);
+    // Copy leaves the screen alone and puts the shown lag on the clipboard.
+    EXPECT_EQ(m_host.ClipboardText(), "10.0 ms, 11.32 ft, 3.45 m");
+}
+
+TEST_F(ProgramFixture, SpaceAndEnterMeasureAsATapDoes) {
+    Start();
+    WaitForIdleScreen();
+    int nExpected = 0;
+    for (UINT key : {UINT{VK_SPACE}, UINT{VK_RETURN}}) {
+        SCOPED_TRACE(key);
+        RunOnUi([&] { View()->m_pPanel->m_pStatus->SetText(u""); });
+        Key(key, false);
+        Screen result = WaitForResult();
+        EXPECT_EQ(result.status, "Done");
+        EXPECT_EQ(result.ms, "Milliseconds: 10.0");
+        EXPECT_EQ(Measurements(), ++nExpected);
+    }
+    // With Control held they are no tap.
+    Key(VK_SPACE, true);
+    const unsigned nTicks = Read().nTicks;
+    WaitForTickAfter([&](const Screen& s) { return s.nTicks > nTicks + 1; });
+    EXPECT_EQ(Measurements(), nExpected);
+}
+
+TEST_F(ProgramFixture, ControlCCopiesTheShownLagAndNothingWithoutOne) {
+    Start(OutputKind::Null);
+    WaitForIdleScreen();
+    Key('C', true); // before any measurement
+    m_host.Tap(kButtonX, kButtonY);
+    EXPECT_EQ(WaitForResult().status, "Error - Increase Volume");
+    Key('C', true); // after a failed one
+    const unsigned nTicks = Read().nTicks;
+    WaitForTickAfter([&](const Screen& s) { return s.nTicks > nTicks + 1; });
+    EXPECT_EQ(m_host.ClipboardText(), "");
+    RunOnUi([&] { m_pApp->m_lagSeconds = 0.01; }); // as a found 10 ms lag leaves it
+    Key('C', true);
+    for (int i = 0; i < 2000 && m_host.ClipboardText().empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(m_host.ClipboardText(), "10.0 ms, 11.32 ft, 3.45 m");
+}
+
+TEST_F(ProgramFixture, EscapeClosesTheMenuAndATapKeyOnlyClosesIt) {
+    Start();
+    WaitForIdleScreen();
+    const int nBarTop = CFrameWnd::kViewHeight;
+    const auto popupOpen = [&] {
+        const unsigned nTicks = Read().nTicks; // the keys before are handled by then
+        WaitForTickAfter([&](const Screen& s) { return s.nTicks > nTicks + 1; });
+        bool bOpen = false;
+        RunOnUi([&] { bOpen = Frame()->m_wndCommandBar.IsPopupOpen(); });
+        return bOpen;
+    };
+    m_host.Tap(50, nBarTop + 20); // "Menu"
+    ASSERT_TRUE(popupOpen());
+    Key(VK_ESCAPE, false);
+    EXPECT_FALSE(popupOpen());
+    Key(VK_ESCAPE, false); // with nothing open: nothing
+    m_host.Tap(50, nBarTop + 20);
+    ASSERT_TRUE(popupOpen());
+    Key(VK_SPACE, false);
+    EXPECT_FALSE(popupOpen());
+    EXPECT_EQ(Measurements(), 0);
+    EXPECT_TRUE(m_host.IsOpen());
+}
+
+TEST_F(ProgramFixture, ControlQEndsAsExitDoes) {
+    Start();
+    WaitForIdleScreen();
+    Key('Q', false); // without Control: nothing
+    Key('Q', true);
+    WaitForEnd();
+    EXPECT_EQ(m_pApp->m_nExits, 1);
+    EXPECT_EQ(m_nExitCode, 0);
+    EXPECT_FALSE(m_host.IsOpen());
 }
 
 TEST_F(ProgramFixture, TheMenuBarHoldsOneButtonWithOneItem) {

@@ -61,6 +61,10 @@ bool TakeTheDevices(CSingleInstance& instance, const std::string& folder,
                              "in its window, or close it first\n");
         return false;
     }
+    if (role == CSingleInstance::Role::Unanswered) {
+        std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
+        return false;
+    }
     if (role == CSingleInstance::Role::Off) {
         std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
     } else if (!instance.Listen([] {})) {

@@ -1,5 +1,6 @@
 #include "app/ProgramArgs.h"
 
+#include "platform/text/Quote.h"
 #include "res/TarvoResources.h"
 
 #include <algorithm>
@@ -10,19 +11,6 @@
 #include <vector>
 
 namespace {
-
-constexpr size_t kMaxQuoted = 40;
-
-// A bad argument quoted short and printable, so the message stays one line.
-std::string Quote(std::string_view arg) {
-    std::string out = "'";
-    for (size_t i = 0; i < arg.size() && i < kMaxQuoted; ++i) {
-        const unsigned char c = static_cast<unsigned char>(arg[i]);
-        out += std::isprint(c) != 0 ? static_cast<char>(c) : '?';
-    }
-    out += arg.size() > kMaxQuoted ? "'..." : "'";
-    return out;
-}
 
 std::string Usage(const std::string& what) {
     return "tarvo: " + what + " (try --help)";

@@ -89,7 +89,7 @@ TEST(ProgramArgs, AMistakeIsOneLineNamingIt) {
         {{"--", "--help"},
          ProgramAction::Error,
          "tarvo: unexpected argument '--help' (try --help)"},
-        {{"a\nb"}, ProgramAction::Error, "tarvo: unexpected argument 'a?b' (try --help)"},
+        {{"a\nb"}, ProgramAction::Error, "tarvo: unexpected argument 'a\\x0ab' (try --help)"},
         {{"--measure", "--count"},
          ProgramAction::Error,
          "tarvo: option '--count' needs a value (try --help)"},

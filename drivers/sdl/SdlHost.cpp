@@ -52,9 +52,10 @@ bool CSdlHost::Connect(std::string& error) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, kDesktopClass);
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // The window manager groups the window with its desktop entry by class.
+    // The desktop groups the window with its entry: by WM class on X11, by
+    // app id on Wayland.
     (void)setenv("SDL_VIDEO_X11_WMCLASS", kDesktopClass, 0); // ENOMEM only; the class is cosmetic
-    (void)setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopClass, 0);
+    (void)setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId, 0);
     // Before SDL's video starts: SDL keeps the handler it finds and puts it
     // back before closing its connections, where a stale wake is reported.
     LetStaleX11WakeUpsPass();

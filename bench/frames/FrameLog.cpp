@@ -4,7 +4,6 @@
 // is redrawn identically at every tick, so the first frame whose hash
 // equals the last one is the first whole frame the user saw.
 #include <SDL.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -48,12 +47,14 @@ void Log(SDL_Window* pWindow) {
 
 extern "C" int SDL_UpdateWindowSurface(SDL_Window* pWindow) {
     using Update = int (*)(SDL_Window*);
-    static const auto pfnReal = reinterpret_cast<Update>(dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface"));
+    static const auto pfnReal =
+        reinterpret_cast<Update>(dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface"));
     Log(pWindow);
     return pfnReal != nullptr ? pfnReal(pWindow) : -1;
 }
 
-extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* pWindow, const SDL_Rect* pRects, int nRects) {
+extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* pWindow, const SDL_Rect* pRects,
+                                            int nRects) {
     using Update = int (*)(SDL_Window*, const SDL_Rect*, int);
     static const auto pfnReal =
         reinterpret_cast<Update>(dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects"));

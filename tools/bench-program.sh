@@ -39,7 +39,10 @@ if ! xvfb-run -a true 2>/dev/null; then
     exit 0
 fi
 # In the window: the time from the exec to the first shown frame that
-# equals the steady idle screen, from the frames bench/frames logs.
+# equals the steady idle screen, from the frames bench/frames logs. Xvfb
+# runs with -noreset: without it, it resets whenever its last client
+# leaves, and each start waits for that, which a desktop's server never
+# makes it do.
 frames=$build/bench/frames/libtarvo_frame_log.so
 if [ -f "$frames" ]; then
     cat >"$work/first.sh" <<'FIRST'
@@ -56,7 +59,7 @@ for i in 1 2 3 4 5; do
 done | sort -n | sed -n 3p
 FIRST
     chmod +x "$work/first.sh"
-    echo "window: start -> first whole frame  $(xvfb-run -a -s "-screen 0 800x700x24" \
+    echo "window: start -> first whole frame  $(xvfb-run -a -s "-screen 0 800x700x24 -noreset" \
         "$work/first.sh" "$tarvo" "$frames" "$work/frames") ms (goal <= 100)"
 else
     echo "window: start -> first whole frame skipped, $frames is not built"

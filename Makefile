@@ -3,7 +3,7 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build test run run-alsa bench soak soak-short fuzz fuzz-short asan tsan format check-format check-layering clean
+.PHONY: all deps build test deb run run-alsa bench soak soak-short fuzz fuzz-short asan tsan format check-format check-layering clean
 
 all: build
 
@@ -18,6 +18,12 @@ build: deps $(BUILD)/build.ninja
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The Debian package, build/tarvo_<version>_amd64.deb, from the program
+# alone (install it with sudo apt install ./build/tarvo_*.deb).
+deb: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target tarvo tarvo_docs
+	cd $(BUILD) && cpack -G DEB
 
 # Builds the program alone (the tests and benchmarks are not needed to run
 # it) and starts it on the simulated analyser: in a window where there is a

@@ -29,6 +29,10 @@ packages=(
   xdotool
   imagemagick
   desktop-file-utils
+  appstream
+  groff-base
+  man-db
+  dpkg-dev
   x11-utils
   libasound2-dev
   libudev-dev

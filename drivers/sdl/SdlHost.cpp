@@ -34,6 +34,30 @@ UINT VirtualKey(SDL_Keycode key) {
     }
 }
 
+// The window takes keys, never text, so the X input method SDL opens at
+// its start needs no compose table; parsing the locale's (thousands of
+// lines) was most of SDL's start-up. For that start only, the table is an
+// empty file; the user's own choice, if any, is put back after it.
+class CEmptyComposeTable {
+public:
+    CEmptyComposeTable() {
+        const char* pszUser = std::getenv(kVariable);
+        m_bUser = pszUser != nullptr;
+        m_user = m_bUser ? pszUser : "";
+        (void)setenv(kVariable, "/dev/null", 1); // ENOMEM only; the table then loads as before
+    }
+    ~CEmptyComposeTable() {
+        (void)(m_bUser ? setenv(kVariable, m_user.c_str(), 1) : unsetenv(kVariable));
+    }
+    CEmptyComposeTable(const CEmptyComposeTable&) = delete;
+    CEmptyComposeTable& operator=(const CEmptyComposeTable&) = delete;
+
+private:
+    static constexpr const char* kVariable = "XCOMPOSEFILE";
+    bool m_bUser = false;
+    std::string m_user;
+};
+
 class CSdlHost final : public CWindowHost {
 public:
     CSdlHost() = default;
@@ -75,15 +99,19 @@ bool CSdlHost::Connect(std::string& error) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, kDesktopClass);
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // The window manager groups the window with its desktop entry by class.
+    // The desktop groups the window with its entry: by WM class on X11, by
+    // app id on Wayland.
     (void)setenv("SDL_VIDEO_X11_WMCLASS", kDesktopClass, 0); // ENOMEM only; the class is cosmetic
-    (void)setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopClass, 0);
+    (void)setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId, 0);
     // Before SDL's video starts: SDL keeps the handler it finds and puts it
     // back before closing its connections, where a stale wake is reported.
     LetStaleX11WakeUpsPass();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
-        return false;
+    {
+        const CEmptyComposeTable emptyCompose;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = std::string("cannot open a window: ") + SDL_GetError();
+            return false;
+        }
     }
     m_bConnected = true;
     const char* pszDriver = SDL_GetCurrentVideoDriver();

@@ -12,7 +12,11 @@
 #include "platform/window/WindowHost.h"
 
 inline constexpr const char* kSdlHostName = "sdl";
-// The desktop entry's name and the window's WM class.
+// The window's X11 WM class, which the desktop entry names as its
+// StartupWMClass.
 inline constexpr const char* kDesktopClass = "tarvo";
+// The desktop entry's id (its file name without ".desktop", also the
+// AppStream id): a Wayland compositor matches the window's app id to it.
+inline constexpr const char* kDesktopId = "org.tarvo.Tarvo";
 
 void RegisterSdlHost();

@@ -11,10 +11,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <system_error>
 #include <unordered_map>
+#include <vector>
 
 namespace Gdi {
 
@@ -33,8 +36,24 @@ namespace {
 constexpr const char* kWineFontDir = "/usr/share/wine/fonts";
 constexpr const char* kFallbackFamily = "DejaVu Sans";
 
+// A scalable face of the Wine folder, as its own tables name it.
+struct FolderFace {
+    std::string file;
+    int nIndex = 0;
+    std::string family;
+    bool bBold = false;
+    bool bItalic = false;
+};
+
 struct FontState {
     FT_Library library = nullptr;
+    // The Wine folder is read with FreeType, once, on the first font asked
+    // for: a dozen file headers cost far less than fontconfig's start
+    // (parsing its configuration and loading its caches), which is left
+    // until a family the folder lacks is asked for.
+    bool bFolderRead = false;
+    std::vector<FolderFace> folderFaces;
+    bool bConfigTried = false;
     FcConfig* pConfig = nullptr;
     std::map<std::string, FontFace*> facesByFile;
     std::map<std::string, FontFace*> facesByRequest;
@@ -62,14 +81,69 @@ FontState* MakeState() {
     if (FT_Init_FreeType(&pState->library) != 0) {
         pState->library = nullptr;
     }
-    pState->pConfig = FcInitLoadConfigAndFonts();
-    if (pState->pConfig != nullptr) {
-        // Succeeds even for a missing folder; the matched family tells.
-        (void)FcConfigAppFontAddDir(pState->pConfig,
-                                    reinterpret_cast<const FcChar8*>(kWineFontDir));
-        (void)std::atexit(ReleaseFontConfig); // without it, only a leak report at exit
-    }
     return pState;
+}
+
+// The system's fonts, loaded the first time a family is not in the Wine
+// folder; tried once.
+FcConfig* SystemFonts(FontState& s) {
+    if (!s.bConfigTried) {
+        s.bConfigTried = true;
+        s.pConfig = FcInitLoadConfigAndFonts();
+        if (s.pConfig != nullptr) {
+            (void)std::atexit(ReleaseFontConfig); // without it, only a leak report at exit
+        }
+    }
+    return s.pConfig;
+}
+
+bool IsFontFile(const std::filesystem::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".ttf" || ext == ".otf" || ext == ".ttc";
+}
+
+// Every scalable face in one file (a collection holds several).
+void ReadFontFile(FontState& s, const std::string& file) {
+    FT_Long nFaces = 1;
+    for (FT_Long i = 0; i < nFaces; ++i) {
+        FT_Face face = nullptr;
+        if (FT_New_Face(s.library, file.c_str(), i, &face) != 0) {
+            return;
+        }
+        nFaces = face->num_faces;
+        if (FT_IS_SCALABLE(face) && face->family_name != nullptr) {
+            s.folderFaces.push_back(FolderFace{file, static_cast<int>(i), face->family_name,
+                                               (face->style_flags & FT_STYLE_FLAG_BOLD) != 0,
+                                               (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0});
+        }
+        (void)FT_Done_Face(face);
+    }
+}
+
+void ReadFontFolder(FontState& s) {
+    if (s.bFolderRead) {
+        return;
+    }
+    s.bFolderRead = true;
+    if (s.library == nullptr) {
+        return;
+    }
+    std::vector<std::string> files;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(kWineFontDir, ec); // a missing folder: no faces
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (IsFontFile(it->path())) {
+            files.push_back(it->path().string());
+        }
+    }
+    // The folder's order is the file system's; a sorted one makes the
+    // choice between two files of the same face the same everywhere.
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) {
+        ReadFontFile(s, file);
+    }
 }
 
 // Faces and glyphs live for the process: fonts are few and small.
@@ -130,10 +204,27 @@ FontFace* OpenFace(FontState& s, const std::string& file, int nIndex, const std:
     return pFace;
 }
 
-// The face fontconfig finds for the family, only if it really is that
-// family (fontconfig otherwise substitutes its own idea of a default).
-FontFace* MatchFace(FontState& s, const std::string& family, bool bBold, bool bItalic) {
-    if (s.pConfig == nullptr) {
+// The Wine folder's face of the family that fits the style best, as
+// fontconfig ranks them: the slant first, then the weight.
+FontFace* MatchFolderFace(FontState& s, const std::string& family, bool bBold, bool bItalic) {
+    ReadFontFolder(s);
+    const FolderFace* pBest = nullptr;
+    int nBest = -1;
+    for (const FolderFace& face : s.folderFaces) {
+        const int nScore = (face.bItalic == bItalic ? 2 : 0) + (face.bBold == bBold ? 1 : 0);
+        if (nScore > nBest && SameFamily(family, face.family.c_str())) {
+            pBest = &face;
+            nBest = nScore;
+        }
+    }
+    return pBest != nullptr ? OpenFace(s, pBest->file, pBest->nIndex, family) : nullptr;
+}
+
+// The face fontconfig finds for the family among the system's fonts, only
+// if it really is that family (fontconfig otherwise substitutes its own
+// idea of a default).
+FontFace* MatchSystemFace(FontState& s, const std::string& family, bool bBold, bool bItalic) {
+    if (SystemFonts(s) == nullptr) {
         return nullptr;
     }
     FcPattern* pPattern = FcPatternCreate();
@@ -166,6 +257,11 @@ FontFace* MatchFace(FontState& s, const std::string& family, bool bBold, bool bI
     }
     FcPatternDestroy(pMatch);
     return pFace;
+}
+
+FontFace* MatchFace(FontState& s, const std::string& family, bool bBold, bool bItalic) {
+    FontFace* pFace = MatchFolderFace(s, family, bBold, bItalic);
+    return pFace != nullptr ? pFace : MatchSystemFace(s, family, bBold, bItalic);
 }
 
 FontFace* FindFace(FontState& s, const std::string& requested, bool bBold, bool bItalic) {

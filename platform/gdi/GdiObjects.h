@@ -36,6 +36,10 @@ struct BitmapObject {
 struct FontObject {
     LOGFONTW logFont{};
     FontInstance instance;
+    // The stock font is resolved when text first uses it, not when the
+    // first context is made: text always selects a font of its own, and
+    // the stock font's face is the one fontconfig must be started for.
+    bool bResolved = true;
     int nSelections = 0; // contexts it is selected into
 };
 

@@ -118,7 +118,7 @@ HFONT StockFont() {
         pObject->bStock = true;
         pObject->font.logFont.lfHeight = 16;
         pObject->font.logFont.lfWeight = FW_NORMAL;
-        pObject->font.instance = ResolveFont(pObject->font.logFont);
+        pObject->font.bResolved = false;
     }
     return t.hStockFont;
 }

@@ -19,7 +19,9 @@ struct TextTarget {
     RECT area{}; // the drawable part of the bitmap, in bitmap pixels
 };
 
-bool ResolveTarget(HDC hdc, TextTarget* pTarget) {
+// bNeedFont: the call draws or measures characters. A fill through
+// ExtTextOutW draws none, and leaves the stock font unresolved.
+bool ResolveTarget(HDC hdc, TextTarget* pTarget, bool bNeedFont = true) {
     Object* pObject = Find(hdc, Kind::Dc);
     if (pObject == nullptr) {
         return false;
@@ -32,6 +34,10 @@ bool ResolveTarget(HDC hdc, TextTarget* pTarget) {
     }
     pTarget->pDc = &dc;
     pTarget->pBitmap = pBitmap;
+    if (bNeedFont && !pFont->font.bResolved) {
+        pFont->font.instance = ResolveFont(pFont->font.logFont);
+        pFont->font.bResolved = true;
+    }
     pTarget->pFont = &pFont->font.instance;
     pTarget->area =
         RECT{std::max(dc.area.left, 0), std::max(dc.area.top, 0),
@@ -213,7 +219,7 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT nOptions, const RECT* pRect, LPCWST
                  UINT nCount, const int* /*pDx: spacing is not supported*/) {
     std::lock_guard guard(Gdi::Lock());
     TextTarget t;
-    if (!ResolveTarget(hdc, &t)) {
+    if (!ResolveTarget(hdc, &t, nCount != 0)) {
         return FALSE;
     }
     if ((pText == nullptr && nCount != 0) || nCount > 0x7FFFFFFF ||
@@ -229,6 +235,9 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT nOptions, const RECT* pRect, LPCWST
     }
     if (nOptions & ETO_OPAQUE) {
         FillBox(t, box, t.area, PixelFromColour(t.pDc->crBk));
+    }
+    if (nCount == 0) {
+        return TRUE; // a line of no characters is no pixels wide
     }
     const RECT clip = (nOptions & ETO_CLIPPED) ? Intersect(t.area, box) : t.area;
     const int n = static_cast<int>(nCount);

@@ -33,7 +33,7 @@ TEST(MeasureReport, TextGivesTheLagInTheScreensUnitsAndEachInputsFigures) {
               "   input 2 (reference): arrival at sample 4990, peak 0.0 dBFS, noise floor "
               "silent, clipping\n");
     EXPECT_EQ(ReportMeasurement(MeasureFormat::Text, 2, NotFound(MeasureReason::Swapped)),
-              "2: no lag: Input 1 heard the click first: swap the microphones [swapped]\n"
+              "2: no lag: Input 2 must hear the click first: swap the microphones [swapped]\n"
               "   input 1 (measured):  no arrival, peak silent, noise floor silent\n"
               "   input 2 (reference): no arrival, peak silent, noise floor silent\n");
     // One measurement has no summary.

@@ -34,8 +34,8 @@ fi
 
 out=$(TARVO_OUTPUT=null "$tarvo" --measure --format csv)
 rc=$?
-[ $rc -eq 1 ] || fail "a silent room ended with $rc, not 1"
-printf '%s\n' "$out" | tail -1 | grep -q '^1,false,no_click_' || fail "silent room: $out"
+[ $rc -eq 1 ] || fail "no output ended with $rc, not 1"
+printf '%s\n' "$out" | tail -1 | grep -q '^1,false,no_output,' || fail "no output: $out"
 
 # A measurement in progress holds the devices: a second one says so.
 "$tarvo" --measure --count 4 >"$work/first" 2>&1 &

@@ -28,15 +28,20 @@ set -u
 tarvo=$1
 work=$2
 fail() { echo "FAIL: $*"; exit 1; }
-openbox >/dev/null 2>&1 &
+# The window manager is ready once it runs its start-up command, after it
+# has taken the screen and managed what was there. Its check property on
+# the root window comes earlier: a window mapped in between is reparented
+# while mapped, and the unmap that costs reads to SDL as a minimise, which
+# ends the program.
+openbox --startup "touch $work/wm-ready" >/dev/null 2>&1 &
 wm=$!
 # A failed check must not leave the program holding the session's output.
 trap 'kill $wm ${app:-} 2>/dev/null' EXIT
-# The window manager is up once it owns the root window's check property.
 for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
+    [ -e "$work/wm-ready" ] && break
     sleep 0.1
 done
+[ -e "$work/wm-ready" ] || fail "the window manager did not start"
 mkdir -p "$work/inst"
 export TARVO_INSTANCE_DIR="$work/inst"
 TARVO_DISPLAY=sdl "$tarvo" >"$work/window.out" 2>&1 &

@@ -1,5 +1,6 @@
-// Text: faces found through fontconfig, the platform's sizes and line
-// placement, and DrawTextW's alignment and clipping.
+// Text: faces found in the Wine folder or through fontconfig, the
+// platform's sizes and line placement, and DrawTextW's alignment and
+// clipping.
 #include "GdiTestSupport.h"
 #include "platform/gdi/Fonts.h"
 
@@ -40,6 +41,26 @@ TEST(Fonts, TahomaResolvesToTheTahomaMetricFace) {
     EXPECT_EQ(font.nPixelSize, 35);
     EXPECT_EQ(font.nAscent, 35);
     EXPECT_EQ(font.nDescent, 7);
+}
+
+// The Wine folder has Tahoma regular and bold only: the style picks the
+// face, the slant first and then the weight, as fontconfig ranks them.
+TEST(Fonts, TahomaStylesPickTheFolderFaceOfTheirWeight) {
+    const auto resolve = [](LONG lfWeight, BYTE lfItalic) {
+        LOGFONTW lf = MakeLogFont(u"Tahoma", -20);
+        lf.lfWeight = lfWeight;
+        lf.lfItalic = lfItalic;
+        return Gdi::ResolveFont(lf);
+    };
+    const Gdi::FontInstance regular = resolve(FW_NORMAL, 0);
+    const Gdi::FontInstance bold = resolve(FW_BOLD, 0);
+    ASSERT_NE(regular.pFace, nullptr);
+    ASSERT_NE(bold.pFace, nullptr);
+    EXPECT_NE(regular.pFace, bold.pFace);
+    EXPECT_STREQ(Gdi::FaceFamily(bold), "Tahoma");
+    EXPECT_EQ(resolve(FW_NORMAL, 1).pFace, regular.pFace); // no italic face: the upright one
+    EXPECT_EQ(resolve(FW_BOLD, 1).pFace, bold.pFace);
+    EXPECT_EQ(resolve(599, 0).pFace, regular.pFace); // bold from weight 600 on
 }
 
 TEST(Fonts, PositiveHeightIsTheCellHeight) {

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The Debian package, built from the build tree as `make deb` builds it and
+# unpacked with dpkg-deb -x into a scratch folder: what it holds, the
+# dependencies dpkg-shlibdeps found, and the program starting from the
+# unpacked tree.
+#
+# Usage: deb_test.sh <build dir>
+set -euo pipefail
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; fail "cpack"; }
+debs=("$work"/out/tarvo_*_amd64.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no tarvo_<version>_amd64.deb: $(ls "$work/out")"
+deb=${debs[0]}
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = tarvo ] || fail "package name $(field Package)"
+[ "$(field Section)" = sound ] || fail "section $(field Section)"
+[ -n "$(field Maintainer)" ] || fail "no maintainer"
+[ "$(basename "$deb")" = "tarvo_$(field Version)_amd64.deb" ] || fail "file name $(basename "$deb")"
+for lib in libc6 libsdl2 libasound2 libfontconfig1 libfreetype6 libpng16; do
+    field Depends | grep -q "$lib" || fail "Depends lacks $lib: $(field Depends)"
+done
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+for file in usr/bin/tarvo usr/share/applications/org.tarvo.Tarvo.desktop \
+    usr/share/metainfo/org.tarvo.Tarvo.metainfo.xml usr/share/man/man1/tarvo.1.gz \
+    usr/share/doc/tarvo/copyright usr/share/doc/tarvo/changelog.gz; do
+    test -f "$root/$file" || fail "no $file"
+done
+for size in 48 64 128 256; do
+    test -f "$root/usr/share/icons/hicolor/${size}x${size}/apps/tarvo.png" || fail "no ${size}px icon"
+done
+gzip -t "$root/usr/share/man/man1/tarvo.1.gz" || fail "the manual page is not gzip"
+# Stripped, as Debian wants: no debugging sections in the program.
+if readelf -S "$root/usr/bin/tarvo" | grep -q '\.debug_info'; then fail "the program is not stripped"; fi
+
+"$root/usr/bin/tarvo" --version | grep -q "^tarvo $(field Version)$" ||
+    fail "--version: $("$root/usr/bin/tarvo" --version)"
+"$root/usr/bin/tarvo" --help | grep -q -- "--version" || fail "--help: $("$root/usr/bin/tarvo" --help)"

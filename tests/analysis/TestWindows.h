@@ -100,9 +100,19 @@ inline const std::array<int16_t, kClickSamples>& PlayedClick() {
     return click;
 }
 
-inline int16_t Rectify(long nValue) {
-    const long nClamped = std::clamp<long>(nValue, -32768, 32767);
-    return static_cast<int16_t>(nClamped == -32768 ? nClamped : std::labs(nClamped));
+// Saturated to 16 bits, then made absolute in 16 bits as the capture does:
+// -32768 has no positive counterpart and stays -32768 (the conversion wraps
+// 32768 back to it). No branch, so that noise does not make it slow.
+inline int16_t Rectify(int32_t nValue) {
+    return static_cast<int16_t>(std::abs(std::clamp(nValue, -32768, 32767)));
+}
+
+// Rounds half up without a library call or a branch on the sign, which
+// noise would make unpredictable: the renderer rounds every sample of
+// hundreds of thousands of windows. Exact for |dValue| below 2^20.
+inline int32_t RoundToInt(double dValue) {
+    constexpr double kOffset = 1 << 20;
+    return static_cast<int32_t>(dValue + (kOffset + 0.5)) - static_cast<int32_t>(kOffset);
 }
 
 class Renderer {
@@ -113,20 +123,25 @@ public:
                 std::vector<int16_t>& history) {
         const int nStart = kHistorySamples - nWindowSamples;
         history.resize(kHistorySamples);
-        m_noise.resize(kHistorySamples);
+        m_noise.resize(kHistorySamples + 1);
         std::fill(history.begin(), history.begin() + nStart, int16_t{0});
         FillNoise(scene, nStart, rng);
-        const double dGain = scene.dClickPeak / SignalState::kPeakValue;
+        int16_t* pOut = history.data();
+        const int32_t* pNoise = m_noise.data();
         for (int i = nStart; i < kHistorySamples; ++i) {
-            long nValue = m_noise[static_cast<size_t>(i)];
-            const int k = i - scene.nClickStart;
-            if (scene.nClickStart >= 0 && k >= 0 && k < kClickSamples) {
-                nValue += std::lround(dGain * PlayedClick()[static_cast<size_t>(k)]);
+            pOut[i] = Rectify(pNoise[i]);
+        }
+        // The click and the tick touch a few samples only.
+        const double dGain = scene.dClickPeak / SignalState::kPeakValue;
+        for (int k = 0; scene.nClickStart >= 0 && k < kClickSamples; ++k) {
+            const int i = scene.nClickStart + k;
+            if (i >= nStart && i < kHistorySamples) {
+                const double dClick = dGain * PlayedClick()[static_cast<size_t>(k)];
+                pOut[i] = Rectify(pNoise[i] + RoundToInt(dClick));
             }
-            if (i == scene.nTickAt) {
-                nValue = scene.nTick;
-            }
-            history[static_cast<size_t>(i)] = Rectify(nValue);
+        }
+        if (scene.nTickAt >= nStart && scene.nTickAt < kHistorySamples) {
+            pOut[scene.nTickAt] = Rectify(scene.nTick);
         }
     }
 
@@ -136,20 +151,20 @@ private:
         if (scene.noise == Noise::Uniform) {
             const auto nPeak = static_cast<int64_t>(std::lround(scene.dNoiseRms * std::sqrt(3.0)));
             const auto nSpan = static_cast<uint64_t>(2 * nPeak + 1);
-            for (int i = nStart; i < kHistorySamples; ++i) {
-                const uint64_t nBits = rng.Next() >> 32;
-                pNoise[i] =
-                    static_cast<int32_t>(static_cast<int64_t>((nBits * nSpan) >> 32) - nPeak);
+            for (int i = nStart; i < kHistorySamples; i += 2) {
+                const uint64_t nBits = rng.Next();
+                pNoise[i] = static_cast<int32_t>(
+                    static_cast<int64_t>(((nBits >> 32) * nSpan) >> 32) - nPeak);
+                pNoise[i + 1] = static_cast<int32_t>(
+                    static_cast<int64_t>(((nBits & 0xFFFFFFFFu) * nSpan) >> 32) - nPeak);
             }
         } else if (scene.noise == Noise::Gaussian) {
             for (int i = nStart; i < kHistorySamples; i += 2) {
                 const uint64_t nBits = rng.Next();
-                pNoise[i] = static_cast<int32_t>(
-                    std::lround(scene.dNoiseRms * m_gaussian(rng, static_cast<uint32_t>(nBits))));
-                if (i + 1 < kHistorySamples) {
-                    pNoise[i + 1] = static_cast<int32_t>(std::lround(
-                        scene.dNoiseRms * m_gaussian(rng, static_cast<uint32_t>(nBits >> 32))));
-                }
+                pNoise[i] = RoundToInt(scene.dNoiseRms *
+                                       m_gaussian(rng, static_cast<uint32_t>(nBits)));
+                pNoise[i + 1] = RoundToInt(scene.dNoiseRms *
+                                           m_gaussian(rng, static_cast<uint32_t>(nBits >> 32)));
             }
         } else {
             std::fill(pNoise + nStart, pNoise + kHistorySamples, 0);
@@ -157,6 +172,7 @@ private:
     }
 
     Gaussian m_gaussian;
+    // One past the history, so that noise is drawn in pairs.
     std::vector<int32_t> m_noise;
 };
 

@@ -98,6 +98,10 @@ constexpr int kMinQuietSamples = 64;
 // The noise's peak is a fair bound on it only when taken over many samples: over fewer,
 // Gaussian noise has not yet shown its extremes.
 constexpr int kMinQuietSamplesForPeak = 1024;
+// The noise is taken over at most the 93 ms before the click: its RMS is then known to 1 %,
+// the noise nearest the click is the one that moves its arrival, and a measurement with a long
+// lag does not pay for the whole of the quiet before its measured click.
+constexpr int kMaxQuietSamples = 4096;
 
 // The half-peak crossing lands within 3 samples of its noise-free place on the two channels
 // together when the click's peak stands at least 17 times the noise's peak (bounded noise: at
@@ -121,13 +125,15 @@ struct NoiseStats {
     int32_t nCount = 0;
 };
 
-// The largest sample and the sum of squares of [nBegin, nEnd); written as plain reductions so
-// that they vectorise.
+// The largest sample and the sum of squares of [nBegin, nEnd), as two plain reductions: each
+// vectorises on its own, where one loop doing both does not.
 void AddNoise(const int16_t* pChannel, int nBegin, int nEnd, NoiseStats& stats) {
     int16_t nPeak = stats.nPeak;
-    int64_t nSum = 0;
     for (int i = nBegin; i < nEnd; ++i) {
         nPeak = std::max(nPeak, pChannel[i]);
+    }
+    int64_t nSum = 0;
+    for (int i = nBegin; i < nEnd; ++i) {
         nSum += int32_t{pChannel[i]} * int32_t{pChannel[i]};
     }
     stats.nPeak = nPeak;
@@ -196,7 +202,8 @@ Channel Examine(const int16_t* pChannel, int nArrival, int nPeak, int nWindowSta
     f.whole = bStartWhole && bEndWhole;
     f.clipped = Clipped(pChannel, nArrival);
     NoiseStats noise;
-    AddNoise(pChannel, nWindowStart, std::max(nWindowStart, nQuietEnd), noise);
+    const int nQuietStart = std::max(nWindowStart, nQuietEnd - kMaxQuietSamples);
+    AddNoise(pChannel, nQuietStart, std::max(nQuietStart, nQuietEnd), noise);
     if (!bStartWhole) {
         // Too little before the arrival to judge it: only to tell a buried click from none,
         // the noise is then taken on both sides of it.

@@ -171,12 +171,13 @@ TEST(AnalyseImpulseQuality, FiguresOfEachChannel) {
 }
 
 // The history's samples before the window are zeros the capture left, not
-// quiet: counted as noise they would dilute it tenfold for a one-block
-// window, and a click only ten times its noise's peak would pass as clear.
+// quiet: counted as noise they would dilute it threefold for a click 400
+// samples into a one-block window, and a click only ten times its noise's
+// peak would pass as clear.
 TEST(AnalyseImpulseQuality, OnlyTheWindowIsNoise) {
-    const ChannelScene measured =
-        Click(kHistorySamples - 2000, kTop, Noise::Uniform, UniformRmsFor(10));
-    const ChannelScene reference = Click(kHistorySamples - 3000);
+    constexpr int kStart = kHistorySamples - kBlockSamples;
+    const ChannelScene measured = Click(kStart + 400, kTop, Noise::Uniform, UniformRmsFor(10));
+    const ChannelScene reference = Click(kStart + 200);
     Rng rng(3);
     Renderer renderer;
     Window w;

@@ -121,7 +121,8 @@ inline Draw DrawWindow(Rng& rng) {
     // Room before the reference to judge its noise by, its rise, and the
     // measured click's length inside the window; a lag of a few samples
     // may rightly come out as swapped.
-    d.bWhole = nRef >= nStart + 200 && nMeas > nRef + 3 && nMeas + 2 * kClickSamples <= kHistorySamples;
+    d.bWhole =
+        nRef >= nStart + 200 && nMeas > nRef + 3 && nMeas + 2 * kClickSamples <= kHistorySamples;
     return d;
 }
 
@@ -184,4 +185,3 @@ inline Tally Run(int nWindows, uint64_t nSeed) {
 }
 
 } // namespace oracle
-

@@ -161,8 +161,8 @@ private:
         } else if (scene.noise == Noise::Gaussian) {
             for (int i = nStart; i < kHistorySamples; i += 2) {
                 const uint64_t nBits = rng.Next();
-                pNoise[i] = RoundToInt(scene.dNoiseRms *
-                                       m_gaussian(rng, static_cast<uint32_t>(nBits)));
+                pNoise[i] =
+                    RoundToInt(scene.dNoiseRms * m_gaussian(rng, static_cast<uint32_t>(nBits)));
                 pNoise[i + 1] = RoundToInt(scene.dNoiseRms *
                                            m_gaussian(rng, static_cast<uint32_t>(nBits >> 32)));
             }

@@ -52,9 +52,10 @@ TEST(DriverConfig, SceneItemsParseWithOrWithoutUnits) {
 }
 
 TEST(DriverConfig, MalformedSceneIsRefusedWhole) {
-    const char* bad[] = {"ref",         "ref=",      "ref=abc",    "ref=5s",  "ref=-1",
-                         "meas=1001ms", "level=3dB", "noise=loud", "speed=2", "ref=1ms;meas=2ms",
-                         "ref=nan",     "level=-inf", "gauss=1dB", "gauss=loud", "gauss="};
+    const char* bad[] = {
+        "ref",         "ref=",       "ref=abc",    "ref=5s",     "ref=-1",
+        "meas=1001ms", "level=3dB",  "noise=loud", "speed=2",    "ref=1ms;meas=2ms",
+        "ref=nan",     "level=-inf", "gauss=1dB",  "gauss=loud", "gauss="};
     for (const char* value : bad) {
         SceneParams p;
         std::string error;

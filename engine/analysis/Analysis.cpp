@@ -106,8 +106,9 @@ constexpr int kMaxQuietSamples = 4096;
 // The half-peak crossing lands within 3 samples of its noise-free place on the two channels
 // together when the click's peak stands at least 17 times the noise's peak (bounded noise: at
 // 15 times the crossing can no longer move by more than the click's one step either way) or 48
-// times its RMS (Gaussian noise: one measurement in a million is more than 3 samples off at
-// about 32 dB). Either bound also holds for the other kind of noise. On noise alone neither can
+// times its RMS (Gaussian noise: about one measurement in a million is more than 3 samples off
+// at 32.5 dB, and 48 times the RMS puts the click above 33 dB). Either bound also holds for the
+// other kind of noise. On noise alone neither can
 // be met: they would need every one of at least kMinQuietSamples noise samples to lie below a
 // seventeenth of the window's largest, or their RMS below a 48th of it.
 constexpr int kClearOverNoisePeak = 17;

@@ -298,7 +298,14 @@ bool RunSoak(World& world, int nMeasurements, std::mt19937& rng, ProgressWatch& 
         const SoakScene s = DrawSoakScene(rng);
         const SceneParams& p = s.p;
         world.pScene->SetParams(p);
-        SleepMs(rng, 150, 400); // the user between taps; the capture thread idles
+        // The user between taps; the capture thread idles. The scene's delays apply to all it
+        // renders from now on, the last click included: a reference 950 ms late would hear
+        // that one inside this window, a second click its truth knows nothing of.
+        if (s.kind == SceneKind::RefBeyond) {
+            SleepMs(rng, 1100, 1300);
+        } else {
+            SleepMs(rng, 150, 400);
+        }
         const ImpulseResult r = world.pApp->MeasureLag();
         watch.Tick();
         const int nTruth = TrueLagSamples(p);

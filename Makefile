@@ -46,13 +46,18 @@ bench: build
 	tools/bench-program.sh $(BUILD)
 
 # The reliability runs at real speed (see tests/soak/Soak.cpp): the full
-# one takes about half an hour, the short one about a minute.
+# one takes about half an hour, the short one about a minute. Each first
+# runs the analysis's oracle (tests/analysis/Oracle.h): random windows, no
+# false "Done" allowed; about a minute for 200,000 windows.
 SOAK := $(BUILD)/tests/soak/tarvo_soak
+ORACLE := $(BUILD)/tests/analysis/tarvo_analysis_oracle
 
 soak: build
+	$(ORACLE) 1000000
 	$(SOAK) --measurements 1000 --cycles 1000
 
 soak-short: build
+	$(ORACLE) 200000
 	$(SOAK) --measurements 30 --cycles 30
 
 # libFuzzer targets in their own clang build (build-fuzz): a minute each,

@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kSimUsage =
     "TARVO_SIM accepts comma-separated ref=<0..1000>ms, meas=<0..1000>ms, level=<-120..0>dB, "
-    "noise=<-120..0>dB or noise=off";
+    "noise=<-120..0>dB or noise=off, gauss=<-120..0>dB or gauss=off";
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
@@ -59,6 +59,14 @@ bool ParseSceneItem(std::string_view key, std::string_view val, SceneParams& p) 
         }
         p.bNoise = true;
         return ParseQuantity(val, "dB", -120.0, 0.0, p.dNoiseDb);
+    }
+    if (key == "gauss") {
+        if (val == "off") {
+            p.bGauss = false;
+            return true;
+        }
+        p.bGauss = true;
+        return ParseQuantity(val, "dB", -120.0, 0.0, p.dGaussDb);
     }
     return false;
 }

@@ -9,7 +9,9 @@
 //   TARVO_DISPLAY auto (default: a window where DISPLAY or WAYLAND_DISPLAY
 //                 names a display, in memory otherwise) | sdl | headless
 //   TARVO_SIM     comma-separated key=value: ref=<ms>ms, meas=<ms>ms,
-//                 level=<dB>dB, noise=<dB>dB or noise=off (the default)
+//                 level=<dB>dB, noise=<dB>dB (uniform, its peak) or
+//                 noise=off (the default), gauss=<dB>dB (Gaussian, its
+//                 RMS) or gauss=off (the default)
 //
 // A malformed value is an error naming the variable and what it accepts; the
 // program does not start on a guess.

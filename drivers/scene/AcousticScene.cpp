@@ -26,6 +26,16 @@ uint32_t Hash(uint64_t x) {
     return static_cast<uint32_t>(x);
 }
 
+// A standard normal sample from two hashes (Box-Muller): exact in its
+// tails, which is where noise makes false arrivals.
+double Gaussian(uint64_t nKey) {
+    constexpr double kTwoPi = 6.283185307179586;
+    constexpr double kTo01 = 1.0 / 4294967296.0;
+    const double u1 = (static_cast<double>(Hash(nKey)) + 1.0) * kTo01; // (0, 1]
+    const double u2 = static_cast<double>(Hash(nKey ^ 0x9e3779b97f4a7c15ULL)) * kTo01;
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(kTwoPi * u2);
+}
+
 } // namespace
 
 int SceneParams::RefDelaySamples() const {
@@ -55,6 +65,7 @@ void CAcousticScene::SetParams(const SceneParams& params) {
         params.bNoise
             ? static_cast<int32_t>(std::lround(32767.0 * std::pow(10.0, params.dNoiseDb / 20.0)))
             : 0;
+    m_dGaussRms = params.bGauss ? 32767.0 * std::pow(10.0, params.dGaussDb / 20.0) : 0.0;
 }
 
 int64_t CAcousticScene::SampleNow() {
@@ -110,6 +121,11 @@ int16_t CAcousticScene::Hear(int64_t nSample, int nDelay, uint32_t nChannelSeed)
         const uint32_t h = Hash(static_cast<uint64_t>(nSample) * 2 + nChannelSeed);
         const int64_t span = 2 * static_cast<int64_t>(m_nNoisePeak) + 1;
         value += static_cast<double>(static_cast<int64_t>(h % span) - m_nNoisePeak);
+    }
+    if (m_dGaussRms > 0.0) {
+        // Keyed apart from the uniform noise's hash, so the two are independent.
+        value += m_dGaussRms * Gaussian((static_cast<uint64_t>(nSample) * 2 + nChannelSeed) |
+                                        (uint64_t{1} << 63));
     }
     const long rounded = std::lround(value);
     return static_cast<int16_t>(std::clamp<long>(rounded, -32768, 32767));

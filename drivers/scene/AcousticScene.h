@@ -4,8 +4,9 @@
 // level, over a noise floor. Channel 2 is the reference microphone (the
 // sound reaches it first), channel 1 the measured one.
 //
-// Delays are whole samples. The noise is a pure function of the sample
-// index, so rendering the same stretch twice gives the same samples.
+// Delays are whole samples. The noise, uniform or Gaussian or both, is a
+// pure function of the sample index, so rendering the same stretch twice
+// gives the same samples.
 #pragma once
 
 #include "device/protocol/Protocol.h"
@@ -24,6 +25,10 @@ struct SceneParams {
     // steps, so any noise at all moves a channel's crossing by a sample or
     // two, and the default scene must give its lag exactly.
     bool bNoise = false;
+    // Gaussian noise besides, its RMS in dB full scale, when bGauss: the
+    // kind of noise a real input stage makes, with no hard bound.
+    double dGaussDb = -80.0;
+    bool bGauss = false;
 
     int RefDelaySamples() const;
     int MeasDelaySamples() const;
@@ -69,6 +74,7 @@ private:
     int m_nMeasDelay = 0;
     double m_dGain = 0.0;
     int32_t m_nNoisePeak = 0;
+    double m_dGaussRms = 0.0;
     std::vector<int32_t> m_ring; // the timeline, kWindowSamples long
     int64_t m_nEnd = 0;          // one past the newest position emitted to
 };

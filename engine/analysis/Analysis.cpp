@@ -1,6 +1,7 @@
 #include "engine/analysis/Analysis.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -83,6 +84,181 @@ ChannelPair FindArrivals(const int16_t* pChannel1, const int16_t* pChannel2,
             ArrivalInBlock(pChannel2, nBlock2, thresholds.n2)};
 }
 
+// What decides whether a channel's arrival can be trusted. The click (64 samples: a rise of 20
+// to its peak, a near-flat top, then silence) crosses half its peak about 10 samples after it
+// starts; noise moves that crossing, and noise loud enough can cross first.
+//
+// The noise is judged on the samples before the click: the window's samples up to kGuardSamples
+// before the arrival. Later samples would hold the room's reflections of the click, which are
+// not noise and would refuse every measurement taken in a live room.
+constexpr int kGuardSamples = 32; // the click's rise up to its arrival, with room for a slow one
+constexpr int kTailSamples = kClickSamples; // after the arrival, the rest of the click and more
+// At least this much quiet before the arrival, or the click cannot be told from the noise.
+constexpr int kMinQuietSamples = 64;
+// The noise's peak is a fair bound on it only when taken over many samples: over fewer,
+// Gaussian noise has not yet shown its extremes.
+constexpr int kMinQuietSamplesForPeak = 1024;
+// The noise is taken over at most the 93 ms before the click: its RMS is then known to 1 %,
+// the noise nearest the click is the one that moves its arrival, and a measurement with a long
+// lag does not pay for the whole of the quiet before its measured click.
+constexpr int kMaxQuietSamples = 4096;
+
+// The half-peak crossing lands within 3 samples of its noise-free place on the two channels
+// together when the click's peak stands at least 17 times the noise's peak (bounded noise: at
+// 15 times the crossing can no longer move by more than the click's one step either way) or 48
+// times its RMS (Gaussian noise: about one measurement in a million is more than 3 samples off
+// at 32.5 dB, and 48 times the RMS puts the click above 33 dB). Either bound also holds for the
+// other kind of noise. On noise alone neither can
+// be met: they would need every one of at least kMinQuietSamples noise samples to lie below a
+// seventeenth of the window's largest, or their RMS below a 48th of it.
+constexpr int kClearOverNoisePeak = 17;
+constexpr int kClearOverNoiseRms = 48;
+// Noise alone reaches 7 times its RMS once in several million windows (Gaussian) and never more
+// than 1.8 times (uniform): a peak below 8 times the RMS is nothing that noise could not make.
+constexpr int kStandOutOverNoiseRms = 8;
+// A click heard through a microphone is wider than a sample; a lone tick or a spike is not.
+constexpr int kHoldSamples = 8;
+constexpr int kFullScale = std::numeric_limits<int16_t>::max();
+
+struct NoiseStats {
+    int16_t nPeak = 0;
+    int64_t nSumSquares = 0;
+    int32_t nCount = 0;
+};
+
+// The largest sample and the sum of squares of [nBegin, nEnd), as two plain reductions: each
+// vectorises on its own, where one loop doing both does not.
+void AddNoise(const int16_t* pChannel, int nBegin, int nEnd, NoiseStats& stats) {
+    int16_t nPeak = stats.nPeak;
+    for (int i = nBegin; i < nEnd; ++i) {
+        nPeak = std::max(nPeak, pChannel[i]);
+    }
+    int64_t nSum = 0;
+    for (int i = nBegin; i < nEnd; ++i) {
+        nSum += int32_t{pChannel[i]} * int32_t{pChannel[i]};
+    }
+    stats.nPeak = nPeak;
+    stats.nSumSquares += nSum;
+    stats.nCount += std::max(0, nEnd - nBegin);
+}
+
+// peak >= nFactor * RMS, compared exactly: peak^2 * count >= factor^2 * sum of squares.
+bool AboveRms(int nPeak, const NoiseStats& noise, int nFactor) {
+    const int64_t nPeakSquared = int64_t{nPeak} * nPeak;
+    return nPeakSquared * noise.nCount >= int64_t{nFactor} * nFactor * noise.nSumSquares;
+}
+
+double Rms(const NoiseStats& noise) {
+    return noise.nCount > 0 ? std::sqrt(static_cast<double>(noise.nSumSquares) / noise.nCount)
+                            : 0.0;
+}
+
+// One channel's figures, and what the decision needs beyond them.
+struct Channel {
+    ChannelFigures figures;
+    bool bStandsOut = false; // something rises above what the channel's noise alone reaches
+};
+
+// The click holds for kHoldSamples from its arrival, within the noise's reach of half its peak,
+// where a tick falls straight back. In exact digital silence there is no noise to tell a click
+// from, and a lone pulse is all the channel heard: it is taken as the click.
+bool Holds(const int16_t* pChannel, int nArrival, int nPeak, const NoiseStats& noise) {
+    const int nEnd = std::min(kHistorySamples, nArrival + kHoldSamples);
+    const int nFloor = nPeak / 2 - 2 * noise.nPeak;
+    bool bHolds = true;
+    for (int i = nArrival; i < nEnd; ++i) {
+        bHolds = bHolds && pChannel[i] > nFloor;
+    }
+    if (bHolds || noise.nPeak != 0 || noise.nSumSquares != 0) {
+        return bHolds;
+    }
+    const int nAfter = std::min(kHistorySamples, nArrival + kTailSamples);
+    const int16_t* pAfter = pChannel + nAfter;
+    return std::all_of(pAfter, pChannel + kHistorySamples, [](int16_t n) { return n == 0; });
+}
+
+// Two samples in a row at full scale, in either sign (a rectified -32768 stays negative).
+bool Clipped(const int16_t* pChannel, int nArrival) {
+    const int nEnd = std::min(kHistorySamples, nArrival + kClickSamples);
+    const auto full = [](int16_t n) { return n == kFullScale || n == -kFullScale - 1; };
+    for (int i = nArrival; i + 1 < nEnd; ++i) {
+        if (full(pChannel[i]) && full(pChannel[i + 1])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Channel Examine(const int16_t* pChannel, int nArrival, int nPeak, int nWindowStart) {
+    Channel channel;
+    ChannelFigures& f = channel.figures;
+    f.arrival = nArrival;
+    f.peak = static_cast<int16_t>(nPeak);
+    if (nArrival == kNoArrival) {
+        return channel;
+    }
+    const int nQuietEnd = nArrival - kGuardSamples;
+    const bool bStartWhole = nQuietEnd - nWindowStart >= kMinQuietSamples;
+    const bool bEndWhole = nArrival + kTailSamples <= kHistorySamples;
+    f.whole = bStartWhole && bEndWhole;
+    f.clipped = Clipped(pChannel, nArrival);
+    NoiseStats noise;
+    const int nQuietStart = std::max(nWindowStart, nQuietEnd - kMaxQuietSamples);
+    AddNoise(pChannel, nQuietStart, std::max(nQuietStart, nQuietEnd), noise);
+    if (!bStartWhole) {
+        // Too little before the arrival to judge it: only to tell a buried click from none,
+        // the noise is then taken on both sides of it.
+        AddNoise(pChannel, std::max(nWindowStart, nArrival + kTailSamples), kHistorySamples, noise);
+    }
+    f.noisePeak = noise.nPeak;
+    f.noiseRms = Rms(noise);
+    channel.bStandsOut =
+        nPeak > 0 && AboveRms(nPeak, noise, kStandOutOverNoiseRms) && nPeak > noise.nPeak;
+    const bool bOverPeak =
+        noise.nCount >= kMinQuietSamplesForPeak && nPeak >= kClearOverNoisePeak * int{noise.nPeak};
+    const bool bOverRms = AboveRms(nPeak, noise, kClearOverNoiseRms);
+    f.clear = bStartWhole && channel.bStandsOut && (bOverPeak || bOverRms) &&
+              Holds(pChannel, nArrival, nPeak, noise);
+    return channel;
+}
+
+// Why a channel gives no arrival to measure from.
+MeasureReason Fault(const Channel& channel, MeasureReason noClick, MeasureReason noisy) {
+    return channel.bStandsOut ? noisy : noClick;
+}
+
+MeasureReason Decide(const Channel& measured, const Channel& reference) {
+    const ChannelFigures& m = measured.figures;
+    const ChannelFigures& r = reference.figures;
+    // A reference click cut off by the window's end is no more heard than none at all.
+    if (!reference.bStandsOut || r.arrival + kTailSamples > kHistorySamples) {
+        return MeasureReason::NoClick2;
+    }
+    if (!r.clear) {
+        return MeasureReason::Noisy2;
+    }
+    if (m.arrival > r.arrival && m.arrival + kTailSamples > kHistorySamples) {
+        return MeasureReason::BeyondWindow;
+    }
+    if (!m.clear) {
+        return Fault(measured, MeasureReason::NoClick1, MeasureReason::Noisy1);
+    }
+    if (m.arrival <= r.arrival) {
+        return MeasureReason::Swapped;
+    }
+    return MeasureReason::None;
+}
+
+MeasureWarning Warning(const ChannelFigures& measured, const ChannelFigures& reference) {
+    if (measured.clipped && reference.clipped) {
+        return MeasureWarning::Clipping12;
+    }
+    if (measured.clipped) {
+        return MeasureWarning::Clipping1;
+    }
+    return reference.clipped ? MeasureWarning::Clipping2 : MeasureWarning::None;
+}
+
 } // namespace
 
 ImpulseResult AnalyseImpulse(const int16_t* pChannel1, const int16_t* pChannel2,
@@ -91,21 +267,20 @@ ImpulseResult AnalyseImpulse(const int16_t* pChannel1, const int16_t* pChannel2,
     // Integer division truncates toward zero, which is the intended half of a negative peak.
     const ChannelPair thresholds = {peaks.n1 / 2, peaks.n2 / 2};
     const ChannelPair arrivals = FindArrivals(pChannel1, pChannel2, thresholds);
-    // Without a reference arrival there is nothing to measure from: taking it as index 0 would
-    // report the measured channel's position in the window as the lag.
+    const int nWindow = std::clamp(nWindowSamples, 0, kHistorySamples);
+    const int nWindowStart = kHistorySamples - nWindow;
+    const Channel measured = Examine(pChannel1, arrivals.n1, peaks.n1, nWindowStart);
+    const Channel reference = Examine(pChannel2, arrivals.n2, peaks.n2, nWindowStart);
     ImpulseResult result;
-    result.windowSamples = nWindowSamples;
-    result.channel1.arrival = arrivals.n1;
-    result.channel1.peak = static_cast<int16_t>(peaks.n1);
-    result.channel2.arrival = arrivals.n2;
-    result.channel2.peak = static_cast<int16_t>(peaks.n2);
-    if (arrivals.n2 == kNoArrival) {
-        result.reason = MeasureReason::NoClick2;
-    } else if (arrivals.n1 == kNoArrival) {
-        result.reason = MeasureReason::NoClick1;
-    } else if (arrivals.n1 <= arrivals.n2) {
-        result.reason = MeasureReason::Swapped;
-    } else {
+    result.windowSamples = nWindow;
+    result.channel1 = measured.figures;
+    result.channel2 = reference.figures;
+    result.warning = Warning(measured.figures, reference.figures);
+    if (arrivals.n2 != kNoArrival) {
+        result.longestLagSamples = std::max(0, kHistorySamples - kTailSamples - int{arrivals.n2});
+    }
+    result.reason = Decide(measured, reference);
+    if (result.reason == MeasureReason::None) {
         result.found = true;
         result.lagSamples = arrivals.n1 - arrivals.n2;
         result.lagSeconds = static_cast<double>(result.lagSamples) * kInvSampleRate;

@@ -7,17 +7,21 @@
 #include <span>
 
 // Finds when the click arrived on each channel and returns how much later it reached the
-// measured channel than the reference channel.
+// measured channel than the reference channel, when both arrivals can be trusted.
 //
 // pChannel1 is the measured history, pChannel2 the reference history; each holds
 // kHistorySamples signed samples, oldest first. A channel's arrival is the first sample after
 // index 0 that lies strictly above half (truncated toward zero) of the channel's peak sample;
-// samples are compared signed, with no rectification. The lag is found only when the reference
-// has an arrival and the measured arrival is strictly later than it; a reference without one
-// (its cable pulled, or its click after the window) gives not found.
-// The function is pure: no state, no allocation.
-// nWindowSamples is how many of the newest samples the capture window
-// filled; the older ones are not the window's.
+// samples are compared signed, with no rectification. nWindowSamples is how many of the newest
+// samples the capture window filled; the older ones are not the window's and count for nothing.
+//
+// An arrival is trusted when the window holds the click whole (quiet before it to judge the
+// noise by, the click's length after it) and the click stands clear of the noise before it
+// and holds near its half peak as a click does. The lag is found only from two trusted
+// arrivals, the measured one strictly later; otherwise the result says why (no click, too
+// noisy, swapped, beyond the window), within 3 samples of the truth whenever found. Each
+// channel's figures and the longest lag the window holds are filled either way; clipping is a
+// warning beside a lag. The function is pure: no state, no allocation.
 ImpulseResult AnalyseImpulse(const int16_t* pChannel1, const int16_t* pChannel2,
                              int32_t nWindowSamples = kHistorySamples);
 

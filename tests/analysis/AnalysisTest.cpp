@@ -55,56 +55,107 @@ ChannelSpec PulseAt(int nIndex, int16_t nValue = 1000) {
     return {0, {{nIndex, nValue}}};
 }
 
+// A reference pulse with enough silence before it to judge it by.
+constexpr int kRef = 200;
+
 struct Case {
     std::string name;
     ChannelSpec measured;
     ChannelSpec reference;
-    int nLagSamples; // 0: not found
+    int nArrival1;
+    int nArrival2;
+    MeasureReason reason;
+    int nLagSamples; // when the reason is None
 };
 
 } // namespace
 
+// The arrival of each channel is the first sample after index 0 above half its peak, whatever
+// is then made of it; a lag comes only from a pair of arrivals that can be trusted. A lone pulse
+// in exact silence is a click (there is no noise to tell it from), two events are not.
 TEST(AnalyseImpulse, ArrivalsAndLags) {
-    // A reference that arrives at the first examined index, for the cases about the measured
-    // channel's own arrival: the lag is then that arrival less one.
-    const ChannelSpec kRefFirst = PulseAt(1);
+    using R = MeasureReason;
+    const ChannelSpec kRefPulse = PulseAt(kRef);
+    constexpr int kLast = kHistorySamples - 1;
     const Case cases[] = {
-        {"all zero", kSilent, kSilent, 0},
-        {"equal arrivals", PulseAt(500), PulseAt(500, 20000), 0},
-        {"measured before reference", PulseAt(100), PulseAt(541), 0},
-        {"measured silent", kSilent, PulseAt(541), 0},
+        {"all zero", kSilent, kSilent, 0, 0, R::NoClick2, 0},
+        {"equal arrivals", PulseAt(500), PulseAt(500, 20000), 500, 500, R::Swapped, 0},
+        {"measured before reference", PulseAt(100), PulseAt(541), 100, 541, R::Swapped, 0},
+        {"measured silent", kSilent, PulseAt(541), 0, 541, R::NoClick1, 0},
         // Without a reference arrival there is nothing to measure from.
-        {"reference silent", PulseAt(441), kSilent, 0},
-        {"reference silent, measured late", PulseAt(9084), kSilent, 0},
-        {"both arrive", PulseAt(541, 3000), PulseAt(100, 30000), 441},
-        {"largest lag", PulseAt(kHistorySamples - 1), kRefFirst, kHistorySamples - 2},
-        {"arrival at first examined index", PulseAt(300), PulseAt(1), 299},
-        // Peak 1 gives threshold 0: the first positive sample arrives.
-        {"peak of one", {0, {{700, 1}, {900, 1}}}, kRefFirst, 699},
+        {"reference silent", PulseAt(441), kSilent, 441, 0, R::NoClick2, 0},
+        {"reference silent, measured late", PulseAt(9084), kSilent, 9084, 0, R::NoClick2, 0},
+        {"both arrive", PulseAt(541, 3000), PulseAt(100, 30000), 541, 100, R::None, 441},
+        // The click needs its length after the arrival inside the window.
+        {"last sample", PulseAt(kLast), kRefPulse, kLast, kRef, R::BeyondWindow, 0},
+        {"longest lag held", PulseAt(kHistorySamples - kClickSamples), kRefPulse,
+         kHistorySamples - kClickSamples, kRef, R::None, kHistorySamples - kClickSamples - kRef},
+        // Nothing before it to tell a click from a disturbance at the window's start.
+        {"reference at first examined index", PulseAt(300), PulseAt(1), 300, 1, R::Noisy2, 0},
+        // Peak 1 gives threshold 0: the first positive sample arrives; the second is a second
+        // event, so neither is trusted.
+        {"peak of one", {0, {{700, 1}, {900, 1}}}, kRefPulse, 700, kRef, R::Noisy1, 0},
         // Equal to the threshold is not above it.
-        {"threshold is strict", {0, {{100, 500}, {200, 501}, {300, 1000}}}, kRefFirst, 199},
-        // 7 / 2 truncates to 3, so 4 arrives; rounding to 4 would pick the peak at 300.
-        {"odd peak truncates", {0, {{100, 3}, {200, 4}, {300, 7}}}, kRefFirst, 199},
+        {"threshold is strict",
+         {0, {{400, 500}, {500, 501}, {600, 1000}}},
+         kRefPulse,
+         500,
+         kRef,
+         R::Noisy1,
+         0},
+        // 7 / 2 truncates to 3, so 4 arrives; rounding to 4 would pick the peak at 600.
+        {"odd peak truncates", {0, {{500, 4}, {600, 7}}}, kRefPulse, 500, kRef, R::Noisy1, 0},
         // Index 0 is never an arrival, on either channel.
-        {"index 0 alone above threshold", {0, {{0, 1000}, {300, 400}}}, kRefFirst, 0},
-        {"reference above only at index 0", PulseAt(200), {0, {{0, 1000}}}, 0},
-        {"index 0 peak duplicated later", {0, {{0, 1000}, {500, 1000}}}, kRefFirst, 499},
-        {"noise burst before click", {0, {{50, 600}, {441, 1000}}}, PulseAt(10), 40},
-        // Compared signed and unrectified: the deep dip neither sets the peak nor arrives.
-        {"negative dip before click", {0, {{100, -20000}, {441, 1000}}}, kRefFirst, 440},
+        {"index 0 alone above threshold",
+         {0, {{0, 1000}, {300, 400}}},
+         kRefPulse,
+         0,
+         kRef,
+         R::NoClick1,
+         0},
+        {"reference above only at index 0", PulseAt(200), {0, {{0, 1000}}}, 200, 0, R::NoClick2, 0},
+        // Index 0 lies in the noise before the arrival and is as loud as the click.
+        {"index 0 peak duplicated later",
+         {0, {{0, 1000}, {500, 1000}}},
+         kRefPulse,
+         500,
+         kRef,
+         R::NoClick1,
+         0},
+        // The burst arrives first, then the click: which one the user meant cannot be told.
+        {"noise burst before click",
+         {0, {{300, 600}, {700, 1000}}},
+         kRefPulse,
+         300,
+         kRef,
+         R::Noisy1,
+         0},
+        // Compared signed: the deep dip neither sets the peak nor arrives, but it is noise.
+        {"negative dip before click",
+         {0, {{300, -20000}, {641, 1000}}},
+         kRefPulse,
+         641,
+         kRef,
+         R::NoClick1,
+         0},
         // A negative peak halves toward zero, above every sample: no arrival.
-        {"all negative measured", {-3, {}}, kRefFirst, 0},
-        {"all negative reference", PulseAt(441), {-3, {{900, -1}}}, 0},
+        {"all negative measured", {-3, {}}, kRefPulse, 0, kRef, R::NoClick1, 0},
+        {"all negative reference", PulseAt(441), {-3, {{900, -1}}}, 441, 0, R::NoClick2, 0},
         // Lag 15 is a case where n * (1/44100) and n / 44100 differ in the last bit.
-        {"product not division", PulseAt(115), PulseAt(100), 15},
+        {"product not division", PulseAt(115), PulseAt(100), 115, 100, R::None, 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ImpulseResult result = Analyse(c.measured, c.reference);
-        if (c.nLagSamples == 0) {
-            ExpectNotFound(result);
-        } else {
+        EXPECT_EQ(result.channel1.arrival, c.nArrival1);
+        EXPECT_EQ(result.channel2.arrival, c.nArrival2);
+        EXPECT_EQ(result.reason, c.reason);
+        if (c.reason == MeasureReason::None) {
             ExpectLag(result, c.nLagSamples);
+            EXPECT_EQ(result.lagSamples, c.nLagSamples);
+        } else {
+            ExpectNotFound(result);
+            EXPECT_EQ(result.lagSamples, 0);
         }
     }
 }
@@ -124,19 +175,13 @@ TEST(AnalyseImpulse, ArrivalAnywhereInHistory) {
     constexpr int kLast = kHistorySamples - 1;
     for (int nIndex : positions) {
         SCOPED_TRACE(nIndex);
-        // On the measured channel against a reference at index 1, and on the reference against
-        // a measured arrival at the last index.
         // A second, stronger sample later in the same stretch must not win.
         const ChannelSpec twoInOneStretch = {0, {{nIndex, 600}, {nIndex + 1, 1000}}};
-        if (nIndex > 1) {
-            ExpectLag(Analyse(PulseAt(nIndex), PulseAt(1)), nIndex - 1);
-            if (nIndex < kLast) {
-                ExpectLag(Analyse(twoInOneStretch, PulseAt(1)), nIndex - 1);
-            }
-        }
+        EXPECT_EQ(Analyse(PulseAt(nIndex), PulseAt(kLast)).channel1.arrival, nIndex);
+        EXPECT_EQ(Analyse(PulseAt(kLast), PulseAt(nIndex)).channel2.arrival, nIndex);
         if (nIndex < kLast) {
-            ExpectLag(Analyse(PulseAt(kLast), PulseAt(nIndex)), kLast - nIndex);
-            ExpectLag(Analyse(PulseAt(kLast), twoInOneStretch), kLast - nIndex);
+            EXPECT_EQ(Analyse(twoInOneStretch, kSilent).channel1.arrival, nIndex);
+            EXPECT_EQ(Analyse(kSilent, twoInOneStretch).channel2.arrival, nIndex);
         }
     }
 }
@@ -203,11 +248,11 @@ TEST(AnalyseImpulse, MatchesSampleBySampleRuleOnRandomHistories) {
         SCOPED_TRACE(nTrial);
         const std::vector<int16_t> ch1 = RandomHistory(rng);
         const std::vector<int16_t> ch2 = RandomHistory(rng);
-        const int nArrival1 = ReferenceArrival(ch1);
-        const int nArrival2 = ReferenceArrival(ch2);
         const ImpulseResult result = AnalyseImpulse(ch1.data(), ch2.data());
-        if (nArrival2 != 0 && nArrival1 > nArrival2) {
-            ExpectLag(result, nArrival1 - nArrival2);
+        EXPECT_EQ(result.channel1.arrival, ReferenceArrival(ch1));
+        EXPECT_EQ(result.channel2.arrival, ReferenceArrival(ch2));
+        if (result.found) {
+            ExpectLag(result, result.channel1.arrival - result.channel2.arrival);
         } else {
             ExpectNotFound(result);
         }

@@ -42,12 +42,20 @@ TEST(DriverConfig, SceneItemsParseWithOrWithoutUnits) {
     EXPECT_TRUE(p.bNoise);
     EXPECT_DOUBLE_EQ(p.dNoiseDb, -60.0);
     EXPECT_DOUBLE_EQ(p.dRefDelayMs, 2.0); // items not named keep their value
+    EXPECT_FALSE(p.bGauss);
+    ASSERT_TRUE(ParseSceneParams("gauss=-45.5dB", p, error)) << error;
+    EXPECT_TRUE(p.bGauss);
+    EXPECT_DOUBLE_EQ(p.dGaussDb, -45.5);
+    EXPECT_TRUE(p.bNoise); // the two kinds of noise are set apart
+    ASSERT_TRUE(ParseSceneParams("gauss=off", p, error));
+    EXPECT_FALSE(p.bGauss);
 }
 
 TEST(DriverConfig, MalformedSceneIsRefusedWhole) {
-    const char* bad[] = {"ref",         "ref=",      "ref=abc",    "ref=5s",  "ref=-1",
-                         "meas=1001ms", "level=3dB", "noise=loud", "speed=2", "ref=1ms;meas=2ms",
-                         "ref=nan",     "level=-inf"};
+    const char* bad[] = {
+        "ref",         "ref=",       "ref=abc",    "ref=5s",     "ref=-1",
+        "meas=1001ms", "level=3dB",  "noise=loud", "speed=2",    "ref=1ms;meas=2ms",
+        "ref=nan",     "level=-inf", "gauss=1dB",  "gauss=loud", "gauss="};
     for (const char* value : bad) {
         SceneParams p;
         std::string error;

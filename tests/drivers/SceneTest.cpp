@@ -1,5 +1,6 @@
 #include "drivers/scene/AcousticScene.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -81,6 +82,35 @@ TEST(AcousticScene, NoiseStaysWithinItsFloorAndRendersReproducibly) {
     EXPECT_GE(lo, -328);
     EXPECT_LE(hi, 328);
     EXPECT_GT(hi - lo, 400);
+}
+
+// Gaussian noise of the RMS asked, reproducible, independent per microphone,
+// and with the tails of a Gaussian: over 44100 samples its largest lies
+// near 4.3 times the RMS, beyond what uniform noise of that RMS can reach.
+TEST(AcousticScene, GaussianNoiseHasItsRmsAndItsTails) {
+    SceneParams p = Quiet(0.0, 0.0);
+    p.bGauss = true;
+    p.dGaussDb = -40.0; // RMS 327.7
+    CAcousticScene scene(p);
+    std::vector<int16_t> a1(44100), a2(44100), b1(44100), b2(44100);
+    scene.Render(98765, a1.data(), a2.data(), a1.size());
+    scene.Render(98765, b1.data(), b2.data(), b1.size());
+    EXPECT_EQ(a1, b1);
+    EXPECT_EQ(a2, b2);
+    double sum = 0.0, sumSq = 0.0, cross = 0.0;
+    int peak = 0;
+    for (size_t i = 0; i < a1.size(); ++i) {
+        sum += a1[i];
+        sumSq += static_cast<double>(a1[i]) * a1[i];
+        cross += static_cast<double>(a1[i]) * a2[i];
+        peak = std::max(peak, std::abs(int{a1[i]}));
+    }
+    const double n = static_cast<double>(a1.size());
+    EXPECT_NEAR(std::sqrt(sumSq / n), 327.7, 327.7 * 0.02);
+    EXPECT_NEAR(sum / n, 0.0, 327.7 * 0.02);
+    EXPECT_NEAR(cross / sumSq, 0.0, 0.02);
+    EXPECT_GT(peak, 3.5 * 327.7);
+    EXPECT_LT(peak, 6.0 * 327.7);
 }
 
 TEST(AcousticScene, OldSoundsFallOutOfTheWindow) {

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     } else if (!(params.dRefDelayMs >= 0.0 && params.dRefDelayMs <= 1000.0 &&
                  params.dMeasDelayMs >= 0.0 && params.dMeasDelayMs <= 1000.0 &&
                  params.dLevelDb >= -120.0 && params.dLevelDb <= 0.0 && params.dNoiseDb >= -120.0 &&
-                 params.dNoiseDb <= 0.0)) {
+                 params.dNoiseDb <= 0.0 && params.dGaussDb >= -120.0 && params.dGaussDb <= 0.0)) {
         std::abort();
     }
     return 0;

@@ -2,12 +2,15 @@
 // at real speed, for the reliability figures. Not part of the test suite:
 // `make soak` runs the full length, `make soak-short` a short one.
 //
-// Soak: measurements one after another in one process, the scene's lag
-// changed before each across 0.1 to 780 ms and its noise from off to
-// -20 dB. Every result must be within two samples of the truth (exact with
-// the noise off); a "Done" outside that is a wrong result, a not found is
-// an error. RSS, threads, open kernel handles and file descriptors are
-// taken after a warm-up and at the end.
+// Soak: measurements one after another in one process, the scene changed
+// before each: lags across 0.1 to 780 ms under uniform or Gaussian noise
+// from off to -20 dB, clicks buried under the noise, a reference that hears
+// its click only after the window, and lags near the longest the window
+// holds. A "Done" more than 3 samples from the truth (any at all with the
+// noise off) is a wrong result; a quiet lag inside the window not found is
+// an error; the share of "Done" per noise level is printed. RSS, threads,
+// open kernel handles and file descriptors are taken after a warm-up and at
+// the end.
 //
 // Hot-plug: while the program measures one measurement after another, a
 // second thread takes the simulated analyser away and brings it back at
@@ -22,9 +25,11 @@
 #include "drivers/sim/SimAnalyser.h"
 #include "drivers/sim/SimWaveOut.h"
 #include "engine/TarvoApp.h"
+#include "measure/ResultText.h"
 #include "platform/kernel/KernelTesting.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -134,7 +139,7 @@ private:
 
 // A lag across 0.1..780 ms, half the time spread evenly on a log scale so
 // that short lags are as well covered as long ones.
-SceneParams RandomScene(std::mt19937& rng, bool bNoise) {
+SceneParams RandomScene(std::mt19937& rng) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const double dLagMs =
         unit(rng) < 0.5 ? 0.1 + 779.9 * unit(rng) : 0.1 * std::pow(7800.0, unit(rng));
@@ -142,26 +147,102 @@ SceneParams RandomScene(std::mt19937& rng, bool bNoise) {
     p.dRefDelayMs = 1.0 * unit(rng);
     p.dMeasDelayMs = p.dRefDelayMs + dLagMs;
     p.bNoise = false;
-    if (bNoise) {
-        constexpr double kFloors[] = {0.0, -90.0, -60.0, -40.0, -30.0, -20.0}; // 0: off
-        const double dFloor = kFloors[rng() % std::size(kFloors)];
-        p.bNoise = dFloor != 0.0;
-        p.dNoiseDb = dFloor;
-    }
     return p;
 }
 
-// How far a "Done" may be from the truth. With the noise off it must be
-// exact; two samples down to a -30 dB floor. At -20 dB the half-peak method
-// itself moves each crossing: the click rises by 3200 every second sample,
-// 1600 at the default -6 dB level, and noise of up to 3277 either way
-// lets a crossing come up to four steps early on either channel. Beyond
-// that the result is wrong.
-int ToleranceSamples(const SceneParams& p) {
-    if (!p.bNoise) {
-        return 0;
+// The noise of a soak measurement: off, uniform (its peak in dB full
+// scale) or Gaussian (its RMS), over the click at -6 dB (top 16000).
+struct NoiseLevel {
+    const char* name;
+    bool bGauss;
+    double dDb; // 0: off
+};
+
+constexpr NoiseLevel kLevels[] = {
+    {"off", false, 0.0},
+    {"uniform -90 dB", false, -90.0},
+    {"uniform -60 dB", false, -60.0},
+    {"uniform -40 dB", false, -40.0},
+    {"uniform -30 dB", false, -30.0},
+    {"uniform -20 dB", false, -20.0},
+    {"gauss -60 dB", true, -60.0},
+    {"gauss -45 dB", true, -45.0},
+    {"gauss -40 dB", true, -40.0},
+    {"gauss -35 dB", true, -35.0},
+    {"gauss -30 dB", true, -30.0},
+    {"gauss -20 dB", true, -20.0},
+};
+
+void SetNoise(SceneParams& p, const NoiseLevel& level) {
+    p.bNoise = !level.bGauss && level.dDb != 0.0;
+    p.dNoiseDb = level.dDb;
+    p.bGauss = level.bGauss;
+    p.dGaussDb = level.dDb;
+}
+
+// What a soak measurement hears, and what it may answer.
+enum class SceneKind {
+    Ordinary,     // a lag of 0.1..780 ms at some noise level
+    Buried,       // the click below the noise on both channels
+    RefBeyond,    // the reference hears its click after the window, over one bit of noise
+    AtWindowsEnd, // a lag near the longest the window holds
+};
+
+struct SoakScene {
+    SceneKind kind = SceneKind::Ordinary;
+    size_t nLevel = 0;
+    SceneParams p;
+    // Quiet and well inside the window: the lag must be found, exactly.
+    bool bMustFind = false;
+};
+
+const char* KindName(SceneKind kind) {
+    switch (kind) {
+    case SceneKind::Ordinary:
+        return "ordinary";
+    case SceneKind::Buried:
+        return "buried";
+    case SceneKind::RefBeyond:
+        return "reference beyond";
+    case SceneKind::AtWindowsEnd:
+        return "at the window's end";
     }
-    return p.dNoiseDb > -25.0 ? 8 : 2;
+    return "";
+}
+
+SoakScene DrawSoakScene(std::mt19937& rng) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    SoakScene s;
+    s.p = RandomScene(rng);
+    const unsigned nKind = rng() % 10;
+    s.kind = nKind < 6   ? SceneKind::Ordinary
+             : nKind < 7 ? SceneKind::Buried
+             : nKind < 8 ? SceneKind::RefBeyond
+                         : SceneKind::AtWindowsEnd;
+    switch (s.kind) {
+    case SceneKind::Ordinary:
+        s.nLevel = rng() % std::size(kLevels);
+        s.bMustFind = s.nLevel == 0;
+        break;
+    case SceneKind::Buried:
+        // 20 and 6 dB under the noise's peak, or under the Gaussian's RMS.
+        s.p.dLevelDb = unit(rng) < 0.5 ? -80.0 : -46.0;
+        s.nLevel = unit(rng) < 0.5 ? (s.p.dLevelDb < -50 ? 2 : 3) : (s.p.dLevelDb < -50 ? 6 : 8);
+        break;
+    case SceneKind::RefBeyond:
+        s.p.dRefDelayMs = 950.0;
+        s.p.dMeasDelayMs = 100.0 + 700.0 * unit(rng);
+        s.nLevel = 1;
+        break;
+    case SceneKind::AtWindowsEnd:
+        // Around the longest lag the window holds, 750..900 ms depending on
+        // when the window opened: some whole, some cut, some beyond.
+        s.p.dMeasDelayMs = s.p.dRefDelayMs + 820.0 + 80.0 * unit(rng);
+        s.nLevel = unit(rng) < 0.5 ? 0 : 7;
+        break;
+    }
+    SetNoise(s.p, kLevels[s.nLevel]);
+    return s;
 }
 
 int TrueLagSamples(const SceneParams& p) {
@@ -197,37 +278,58 @@ bool SetUp(World& world) {
     return true;
 }
 
+// A "Done" more than 3 samples from the truth is wrong, whatever the scene;
+// with the noise off it must be exact. A scene without noise, well inside
+// the window, must give its lag; any other may be refused, and the share of
+// "Done" per noise level is printed to show where the line falls.
 bool RunSoak(World& world, int nMeasurements, std::mt19937& rng, ProgressWatch& watch) {
     const int nWarmUp = std::min(20, nMeasurements / 3);
     int nWrong = 0;
     int nErrors = 0;
     int nWorstQuiet = 0;
-    int nWorstNoisy = 0; // down to -30 dB
-    int nWorstLoud = 0;  // -20 dB
-    int nBeyondTwo = 0;
+    int nWorstNoisy = 0;
+    std::array<int, std::size(kLevels)> nAtLevel{};
+    std::array<int, std::size(kLevels)> nDoneAtLevel{};
+    std::array<int, 4> nOfKind{};
+    std::array<int, 4> nDoneOfKind{};
     ProcessStats start = TakeStats();
     long nRssMax = 0;
     for (int i = 0; i < nMeasurements; ++i) {
-        const SceneParams p = RandomScene(rng, true);
+        const SoakScene s = DrawSoakScene(rng);
+        const SceneParams& p = s.p;
         world.pScene->SetParams(p);
-        SleepMs(rng, 150, 400); // the user between taps; the capture thread idles
+        // The user between taps; the capture thread idles. The scene's delays apply to all it
+        // renders from now on, the last click included: a reference 950 ms late would hear
+        // that one inside this window, a second click its truth knows nothing of.
+        if (s.kind == SceneKind::RefBeyond) {
+            SleepMs(rng, 1100, 1300);
+        } else {
+            SleepMs(rng, 150, 400);
+        }
         const ImpulseResult r = world.pApp->MeasureLag();
         watch.Tick();
         const int nTruth = TrueLagSamples(p);
         const int nOff = std::abs(LagSamples(r) - nTruth);
-        if (!r.found) {
-            ++nErrors;
-            std::printf("soak: #%d not found (lag %.3f ms, noise %s%.0f dB)\n", i,
-                        nTruth * 1000.0 / kSampleRate, p.bNoise ? "" : "off ", p.dNoiseDb);
-        } else if (nOff > ToleranceSamples(p)) {
+        const bool bQuiet = !p.bNoise && !p.bGauss;
+        const auto nKind = static_cast<size_t>(s.kind);
+        ++nOfKind[nKind];
+        nDoneOfKind[nKind] += r.found ? 1 : 0;
+        if (s.kind == SceneKind::Ordinary) {
+            ++nAtLevel[s.nLevel];
+            nDoneAtLevel[s.nLevel] += r.found ? 1 : 0;
+        }
+        if (r.found && nOff > (bQuiet ? 0 : 3)) {
             ++nWrong;
-            std::printf("soak: #%d WRONG Done: %d samples for %d (noise %s%.0f dB)\n", i,
-                        LagSamples(r), nTruth, p.bNoise ? "" : "off ", p.dNoiseDb);
+            std::printf("soak: #%d WRONG Done: %d samples for %d (%s, noise %s)\n", i,
+                        LagSamples(r), nTruth, KindName(s.kind), kLevels[s.nLevel].name);
+        } else if (!r.found && s.bMustFind) {
+            ++nErrors;
+            std::printf("soak: #%d not found (lag %.3f ms, noise off): %s\n", i,
+                        nTruth * 1000.0 / kSampleRate, ReasonWord(r.reason));
         }
         if (r.found) {
-            int& nWorst = !p.bNoise ? nWorstQuiet : p.dNoiseDb > -25.0 ? nWorstLoud : nWorstNoisy;
+            int& nWorst = bQuiet ? nWorstQuiet : nWorstNoisy;
             nWorst = std::max(nWorst, nOff);
-            nBeyondTwo += nOff > 2 ? 1 : 0;
         }
         if (i + 1 == nWarmUp) {
             start = TakeStats();
@@ -243,10 +345,17 @@ bool RunSoak(World& world, int nMeasurements, std::mt19937& rng, ProgressWatch& 
         }
     }
     const ProcessStats end = TakeStats();
-    std::printf("soak: %d measurements: %d wrong \"Done\", %d not found; worst deviation in "
-                "samples: %d with the noise off, %d with noise down to -30 dB, %d at -20 dB; "
-                "%d results more than two samples off\n",
-                nMeasurements, nWrong, nErrors, nWorstQuiet, nWorstNoisy, nWorstLoud, nBeyondTwo);
+    std::printf("soak: share of \"Done\" per noise level (click at -6 dB, lags 0.1..780 ms):\n");
+    for (size_t n = 0; n < std::size(kLevels); ++n) {
+        std::printf("soak:   %-16s %3d of %3d\n", kLevels[n].name, nDoneAtLevel[n], nAtLevel[n]);
+    }
+    for (size_t k = 1; k < nOfKind.size(); ++k) {
+        std::printf("soak:   %-20s %3d \"Done\" of %3d\n", KindName(static_cast<SceneKind>(k)),
+                    nDoneOfKind[k], nOfKind[k]);
+    }
+    std::printf("soak: %d measurements: %d wrong \"Done\", %d not found where the lag was "
+                "clear; worst deviation in samples: %d with the noise off, %d with noise\n",
+                nMeasurements, nWrong, nErrors, nWorstQuiet, nWorstNoisy);
     std::printf("soak: after %d warm-up: RSS %ld kB -> %ld kB (max %ld), threads %ld -> %ld, "
                 "handles %zu -> %zu, fds %ld -> %ld\n",
                 nWarmUp, start.nRssKb, end.nRssKb, nRssMax, start.nThreads, end.nThreads,
@@ -336,7 +445,7 @@ bool RunHotPlug(World& world, int nCycles, unsigned nSeed, std::mt19937& rng,
                         std::ref(watch));
     int nMeasured = 0, nFound = 0, nWrong = 0, nClean = 0, nCleanMissed = 0;
     while (!state.bDone) {
-        const SceneParams p = RandomScene(rng, false);
+        const SceneParams p = RandomScene(rng);
         world.pScene->SetParams(p);
         SleepMs(rng, 0, 200);
         const int64_t nBefore = state.nEvents;
@@ -362,7 +471,7 @@ bool RunHotPlug(World& world, int nCycles, unsigned nSeed, std::mt19937& rng,
         for (int nWait = 0; nWait < 100 && !world.pApp->m_inputDevice.IsOpen(); ++nWait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        const SceneParams p = RandomScene(rng, false);
+        const SceneParams p = RandomScene(rng);
         world.pScene->SetParams(p);
         const ImpulseResult r = world.pApp->MeasureLag();
         ++nMeasured;

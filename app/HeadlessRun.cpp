@@ -29,11 +29,14 @@ void CHeadlessRun::OnPresent() {
     switch (m_state) {
     case State::WaitIdleFrame:
         if (pView->m_nTicksDrawn > 0) {
-            m_nTapNs = PlatformClock::NowNs();
             if (m_bTimings) {
                 std::fprintf(stderr, "tarvo: first frame %.1f ms after start\n",
-                             static_cast<double>(m_nTapNs - m_nStartNs) / 1e6);
+                             static_cast<double>(PlatformClock::NowNs() - m_nStartNs) / 1e6);
             }
+            if (m_beforeTap) {
+                m_beforeTap(); // a missing analyser then shows as the result's reason
+            }
+            m_nTapNs = PlatformClock::NowNs();
             m_host.Tap(kTapX, kTapY);
             m_state = State::WaitResult;
         }

@@ -9,6 +9,7 @@
 #include "drivers/headless/HeadlessHost.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CTarvoView;
@@ -25,6 +26,10 @@ public:
     // The button's centre, in the frame's pixels.
     static constexpr int kTapX = 76;
     static constexpr int kTapY = 480;
+
+    // Runs on the UI thread just before the tap, once the idle screen has
+    // been shown: the wait for the analyser.
+    void SetBeforeTap(std::function<void()> beforeTap) { m_beforeTap = std::move(beforeTap); }
 
     bool Finished() const { return m_state == State::Done; }
     bool Failed() const { return m_bFailed; }
@@ -45,4 +50,5 @@ private:
     bool m_bTimings;
     int64_t m_nStartNs;
     int64_t m_nTapNs = 0;
+    std::function<void()> m_beforeTap;
 };

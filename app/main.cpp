@@ -216,7 +216,8 @@ int main(int argc, char** argv) {
         (void)signals.Watch([hMainWnd] { PostExitCommand(hMainWnd); });
     }
     if (pRun != nullptr) {
-        WaitForAnalyser(signals);
+        // The idle screen comes first; the tap waits for the analyser.
+        pRun->SetBeforeTap([&signals] { WaitForAnalyser(signals); });
     }
     nExitCode = theApp.Run();
     if (signals.Caught() != 0) {

@@ -21,7 +21,7 @@ void ShowMeasuring(void* pContext) {
     // analyser still is.
     if (pScreen->pPanel->m_pReason != nullptr) {
         pScreen->pPanel->m_pReason->SetText(
-            pScreen->pApp->AnalyserPresent() ? CString() : CString::FromUtf8(NoAnalyserText()));
+            pScreen->pApp->AnalyserMissing() ? CString::FromUtf8(NoAnalyserText()) : CString());
     }
     if (pScreen->pDC != nullptr) {
         pScreen->pPanel->Draw(pScreen->pDC);

@@ -105,6 +105,7 @@ bool CTarvoApp::StartCaptureThread() {
     if (m_pCaptureThread != nullptr) {
         return false;
     }
+    m_dwCaptureStartTicks = GetTickCount();
     m_pCaptureThread =
         AfxBeginThreadOwned(&CTarvoApp::CaptureThreadProc, this, THREAD_PRIORITY_NORMAL);
     return m_pCaptureThread != nullptr;
@@ -177,6 +178,15 @@ ImpulseResult CTarvoApp::MeasureLag(void (*pfnShowMeasuring)(void*), void* pCont
 
 bool CTarvoApp::AnalyserPresent() const {
     return m_inputDevice.IsOpen() && WaitForCaptureSetUp(0);
+}
+
+bool CTarvoApp::AnalyserMissing() const {
+    // The window shows before the capture thread has found and set up an
+    // analyser that is plugged in (about a tenth of a second); saying it is
+    // missing meanwhile would flash a false alarm at every start.
+    constexpr DWORD kFindingMs = 1000;
+    return !AnalyserPresent() &&
+           (m_pCaptureThread == nullptr || GetTickCount() - m_dwCaptureStartTicks >= kFindingMs);
 }
 
 void CTarvoApp::BeginCaptureWindow() {

@@ -35,6 +35,7 @@ public:
     // The input device has "KTX1:" open and the capture thread has sent it
     // its input mode, gains and capture format.
     bool AnalyserPresent() const override;
+    bool AnalyserMissing() const override;
 
     // The capture thread's procedure; pParam is the application object.
     static UINT CaptureThreadProc(LPVOID pParam);
@@ -132,4 +133,5 @@ private:
     // Kept so that the thread can be waited for before the objects it uses
     // are destroyed.
     CWinThread* m_pCaptureThread = nullptr;
+    DWORD m_dwCaptureStartTicks = 0; // when the capture thread began looking for the analyser
 };

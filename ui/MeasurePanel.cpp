@@ -26,7 +26,7 @@ ResultLines FormatResultLines(double dLagSeconds) {
 }
 
 CString ReasonLine(const CMeasureSource& source) {
-    if (!source.AnalyserPresent()) {
+    if (source.AnalyserMissing()) {
         return CString::FromUtf8(NoAnalyserText());
     }
     const ImpulseResult* pResult = source.LastResult();

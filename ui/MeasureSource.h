@@ -16,4 +16,8 @@ public:
     virtual const ImpulseResult* LastResult() const { return nullptr; }
     // "KTX1:" is present and set up for capture.
     virtual bool AnalyserPresent() const { return true; }
+    // The analyser is not present although it has had the time an
+    // analyser that is plugged in takes to be found and set up: only then
+    // is its absence news to show.
+    virtual bool AnalyserMissing() const { return !AnalyserPresent(); }
 };

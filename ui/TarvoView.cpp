@@ -61,6 +61,8 @@ void CTarvoView::OnInitialUpdate() {
     // Setting the same timer again restarts it: one timer, however often
     // the initial update runs.
     (void)SetTimer(kTimerId, kTickMs, nullptr);
+    // The first whole frame need not wait a whole period: a tick now.
+    (void)PostMessage(WM_TIMER, kTimerId, 0);
 }
 
 void CTarvoView::OnDraw(CDC* pDC) {

@@ -330,9 +330,13 @@ TEST_F(ProgramFixture, WithoutTheAnalyserTheLightIsDarkAndTheReasonSaysSo) {
     DriverConfig config;
     config.input = InputKind::None;
     Start(config);
-    const Screen idle = WaitForIdleScreen();
+    // The first frame comes before an analyser could have been found: dark,
+    // but no alarm yet; once it has had its time, the line says it is missing.
+    const Screen first = WaitForIdleScreen();
+    EXPECT_FALSE(first.bLightLit);
+    const Screen idle =
+        WaitForTickAfter([](const Screen& s) { return s.reason == NoAnalyserText(); });
     EXPECT_FALSE(idle.bLightLit);
-    EXPECT_EQ(idle.reason, NoAnalyserText());
     EXPECT_EQ(idle.status, "");
     m_host.Tap(kButtonX, kButtonY);
     const Screen result = WaitForResult();
@@ -541,7 +545,9 @@ TEST_F(ProgramFixture, MinimisingEndsThroughExitInstance) {
 // and the menu bar, pixel for pixel as the reference image.
 TEST_F(ProgramFixture, FirstTickDrawsTheIdleScreenAsItsGoldenImage) {
     Start();
-    WaitForIdleScreen();
+    // The first frame may come before the analyser is set up; the idle
+    // screen is the one with its light on.
+    WaitForTickAfter([](const Screen& s) { return s.nTicks > 0 && s.bLightLit; });
     int w = 0, h = 0;
     std::vector<uint32_t> screen;
     // The next frame shown after the first tick (the idle screen stays the

@@ -118,6 +118,9 @@ constexpr int kClearOverNoiseRms = 48;
 constexpr int kStandOutOverNoiseRms = 8;
 // A click heard through a microphone is wider than a sample; a lone tick or a spike is not.
 constexpr int kHoldSamples = 8;
+// Noise this loud (RMS about -50 dBFS) hides a click of an ordinary level: a channel where
+// nothing stands out of it is too noisy, not deaf, and a check of the cable would not help.
+constexpr double kLoudNoiseRms = 100.0;
 constexpr int kFullScale = std::numeric_limits<int16_t>::max();
 
 struct NoiseStats {
@@ -157,6 +160,7 @@ double Rms(const NoiseStats& noise) {
 struct Channel {
     ChannelFigures figures;
     bool bStandsOut = false; // something rises above what the channel's noise alone reaches
+    bool bLoudNoise = false; // the noise alone could hide a click
 };
 
 // The click holds for kHoldSamples from its arrival, within the noise's reach of half its peak,
@@ -212,6 +216,7 @@ Channel Examine(const int16_t* pChannel, int nArrival, int nPeak, int nWindowSta
     }
     f.noisePeak = noise.nPeak;
     f.noiseRms = Rms(noise);
+    channel.bLoudNoise = f.noiseRms >= kLoudNoiseRms;
     channel.bStandsOut =
         nPeak > 0 && AboveRms(nPeak, noise, kStandOutOverNoiseRms) && nPeak > noise.nPeak;
     const bool bOverPeak =
@@ -224,15 +229,18 @@ Channel Examine(const int16_t* pChannel, int nArrival, int nPeak, int nWindowSta
 
 // Why a channel gives no arrival to measure from.
 MeasureReason Fault(const Channel& channel, MeasureReason noClick, MeasureReason noisy) {
-    return channel.bStandsOut ? noisy : noClick;
+    return channel.bStandsOut || channel.bLoudNoise ? noisy : noClick;
 }
 
 MeasureReason Decide(const Channel& measured, const Channel& reference) {
     const ChannelFigures& m = measured.figures;
     const ChannelFigures& r = reference.figures;
     // A reference click cut off by the window's end is no more heard than none at all.
-    if (!reference.bStandsOut || r.arrival + kTailSamples > kHistorySamples) {
+    if (r.arrival + kTailSamples > kHistorySamples) {
         return MeasureReason::NoClick2;
+    }
+    if (!reference.bStandsOut) {
+        return Fault(reference, MeasureReason::NoClick2, MeasureReason::Noisy2);
     }
     if (!r.clear) {
         return MeasureReason::Noisy2;

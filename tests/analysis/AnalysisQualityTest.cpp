@@ -96,10 +96,13 @@ TEST(AnalyseImpulseQuality, ReasonsForEachKindOfWindow) {
         {"reference hears only noise", Click(kMeas), NoiseOnly(Noise::Uniform, 30), R::NoClick2},
         {"swapped", Click(kRefStart), Click(kMeas), R::Swapped},
         {"same sample", Click(kRefStart), ref, R::Swapped},
+        // Noise this loud could hide a click: too noisy, not deaf.
         {"measured click below its noise", Click(kMeas, 100, Noise::Uniform, 200), ref,
-         R::NoClick1},
+         R::Noisy1},
         {"reference click below its noise", Click(kMeas),
-         Click(kRefStart, 100, Noise::Gaussian, 200), R::NoClick2},
+         Click(kRefStart, 100, Noise::Gaussian, 200), R::Noisy2},
+        {"reference hears only loud noise", Click(kMeas), NoiseOnly(Noise::Uniform, 400),
+         R::Noisy2},
         {"measured noise at an eighth of the top",
          Click(kMeas, kTop, Noise::Uniform, UniformRmsFor(8)), ref, R::Noisy1},
         {"reference noise 24 dB down", Click(kMeas),
@@ -230,7 +233,7 @@ ChannelScene SimChannel(const SimScene& s, double dDelayMs, int nOrigin) {
 TEST(AnalyseImpulseQuality, WindowsThatGaveAWrongDone) {
     const SimScene scenes[] = {
         {"click 20 dB under the noise", 1, 11, -80, -60, MeasureReason::NoClick2},
-        {"click 6 dB under the noise", 1, 11, -46, -40, MeasureReason::NoClick2},
+        {"click 6 dB under the noise", 1, 11, -46, -40, MeasureReason::Noisy2},
         {"reference beyond the window, one bit of noise", 950, 100, -6, -90,
          MeasureReason::NoClick2},
         // The measured click begins 16 samples before the window ends.

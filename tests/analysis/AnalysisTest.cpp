@@ -130,13 +130,14 @@ TEST(AnalyseImpulse, ArrivalsAndLags) {
          kRef,
          R::Noisy1,
          0},
-        // Compared signed: the deep dip neither sets the peak nor arrives, but it is noise.
+        // Compared signed: the deep dip neither sets the peak nor arrives, but it is noise,
+        // loud enough to hide a click.
         {"negative dip before click",
          {0, {{300, -20000}, {641, 1000}}},
          kRefPulse,
          641,
          kRef,
-         R::NoClick1,
+         R::Noisy1,
          0},
         // A negative peak halves toward zero, above every sample: no arrival.
         {"all negative measured", {-3, {}}, kRefPulse, 0, kRef, R::NoClick1, 0},

@@ -97,8 +97,7 @@ TEST(AnalyseImpulseQuality, ReasonsForEachKindOfWindow) {
         {"swapped", Click(kRefStart), Click(kMeas), R::Swapped},
         {"same sample", Click(kRefStart), ref, R::Swapped},
         // Noise this loud could hide a click: too noisy, not deaf.
-        {"measured click below its noise", Click(kMeas, 100, Noise::Uniform, 200), ref,
-         R::Noisy1},
+        {"measured click below its noise", Click(kMeas, 100, Noise::Uniform, 200), ref, R::Noisy1},
         {"reference click below its noise", Click(kMeas),
          Click(kRefStart, 100, Noise::Gaussian, 200), R::Noisy2},
         {"reference hears only loud noise", Click(kMeas), NoiseOnly(Noise::Uniform, 400),

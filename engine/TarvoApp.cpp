@@ -1,6 +1,5 @@
 #include "engine/TarvoApp.h"
 
-#include "engine/MeasureControl.h"
 #include "platform/afx/AfxRes.h"
 #include "platform/afx/CDocTemplate.h"
 #include "platform/afx/CWinThread.h"
@@ -67,7 +66,6 @@ constinit const AFX_MSGMAP CTarvoApp::messageMap{&CWinApp::messageMap, messageEn
 BOOL CTarvoApp::InitInstance() {
     // The handheld shell's initialisation call has no counterpart here.
     SetRegistryKey(u"Movrane Technologies"); // nothing is stored under it
-    CTarvoView::SetEngine(this, &OnStartStop);
     auto* pTemplate =
         new (std::nothrow) CSingleDocTemplate(kMainFrameResource, RUNTIME_CLASS(CTarvoDoc),
                                               RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CTarvoView));

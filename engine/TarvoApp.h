@@ -52,7 +52,8 @@ public:
     // for the window. A click that could not be played (the output did not
     // start, or plays where nothing can hear it) gives no lag, whatever the
     // window picked up.
-    ImpulseResult MeasureLag(void (*pfnShowMeasuring)(void*) = nullptr, void* pContext = nullptr);
+    ImpulseResult MeasureLag(void (*pfnShowMeasuring)(void*) = nullptr,
+                             void* pContext = nullptr) override;
 
     // The capture window of one measurement, in the order a measurement
     // calls them. BeginCaptureWindow empties both histories under m_lock,

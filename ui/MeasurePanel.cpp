@@ -33,7 +33,7 @@ CString ReasonLine(const CMeasureSource& source) {
     return pResult != nullptr ? CString::FromUtf8(ReasonText(*pResult)) : CString();
 }
 
-CMeasurePanel::CMeasurePanel(CWnd* pView, const CMeasureSource* pSource)
+CMeasurePanel::CMeasurePanel(CWnd* pView, CMeasureSource* pSource)
     : CSkinPanel(kSkinBitmap, pView), m_pSource(pSource) {}
 
 void CMeasurePanel::AddReasonLine(void* pUser) {

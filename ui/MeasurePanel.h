@@ -40,7 +40,7 @@ public:
     static constexpr int32_t kPowerLightId = 8;
 
     // pSource may be null (tests of the screen alone): the lag reads 0.0.
-    CMeasurePanel(CWnd* pView, const CMeasureSource* pSource);
+    CMeasurePanel(CWnd* pView, CMeasureSource* pSource);
 
     void Update() override;
 
@@ -48,6 +48,9 @@ public:
     // light (lit), and set m_pReason and m_pPowerLight.
     void AddReasonLine(void* pUser);
     void AddPowerLight();
+
+    // What the panel shows and its button measures with; may be null.
+    CMeasureSource* Source() const { return m_pSource; }
 
     CSkinText* m_pLabel = nullptr;
     CSkinText* m_pMilliseconds = nullptr;
@@ -58,5 +61,5 @@ public:
     CPowerLight* m_pPowerLight = nullptr; // likewise
 
 private:
-    const CMeasureSource* m_pSource;
+    CMeasureSource* m_pSource;
 };

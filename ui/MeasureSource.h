@@ -1,7 +1,7 @@
-// What the measurement screen reads from the engine, without depending on
-// it: the last lag and result, whether a measurement's capture window is
-// open, and whether the analyser is there to measure with. The application
-// object provides it (and the button's callback) to the view.
+// The engine as the measurement screen sees it, without depending on it:
+// the last lag and result, whether a measurement's capture window is open,
+// whether the analyser is there to measure with, and the measurement that
+// the button runs. The application object is one; the view finds it there.
 #pragma once
 
 #include "measure/ImpulseResult.h"
@@ -20,4 +20,8 @@ public:
     // analyser that is plugged in takes to be found and set up: only then
     // is its absence news to show.
     virtual bool AnalyserMissing() const { return !AnalyserPresent(); }
+    // One whole measurement, on the UI thread, which it blocks for the
+    // capture window; pfnShowMeasuring(pContext) runs just before the
+    // window opens, while the screen can still be drawn.
+    virtual ImpulseResult MeasureLag(void (*pfnShowMeasuring)(void*), void* pContext) = 0;
 };

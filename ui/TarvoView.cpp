@@ -2,11 +2,10 @@
 
 #include "measure/LagText.h"
 #include "platform/afx/AfxRes.h"
+#include "platform/afx/CWinApp.h"
+#include "ui/MeasureControl.h"
 
 namespace {
-
-const CMeasureSource* g_pSource = nullptr;
-SkinItemCallback g_pfnStartStop = nullptr;
 
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 constexpr int32_t kButtonId = 2;
@@ -30,20 +29,21 @@ constinit const AFX_MSGMAP_ENTRY CTarvoView::messageEntries[] = {
 };
 constinit const AFX_MSGMAP CTarvoView::messageMap{&CView::messageMap, messageEntries};
 
-void CTarvoView::SetEngine(const CMeasureSource* pSource, SkinItemCallback pfnStartStop) {
-    g_pSource = pSource;
-    g_pfnStartStop = pfnStartStop;
+CMeasureSource* CTarvoView::Source() {
+    // Checked: an application that measures nothing leaves the screen at
+    // zero and its button without effect.
+    return dynamic_cast<CMeasureSource*>(AfxGetApp());
 }
 
 void CTarvoView::OnInitialUpdate() {
     CView::OnInitialUpdate();
     // A second initial update (a new document) replaces the panel; the old
     // one is kept, unused, until the view ends.
-    m_panels.push_back(std::make_unique<CMeasurePanel>(this, g_pSource));
+    m_panels.push_back(std::make_unique<CMeasurePanel>(this, Source()));
     CMeasurePanel* pPanel = m_panels.back().get();
     m_pPanel = pPanel;
     pPanel->m_pLabel = pPanel->AddText(this, nullptr, 1, RECT{14, 448, 134, 503}, u"");
-    (void)pPanel->AddButton(pPanel, g_pfnStartStop, kButtonId, RECT{3, 426, 149, 535}, 0);
+    (void)pPanel->AddButton(pPanel, &OnStartStop, kButtonId, RECT{3, 426, 149, 535}, 0);
     pPanel->m_pStatus = pPanel->AddText(this, nullptr, 3, RECT{200, 373, 360, 393}, u"");
     pPanel->m_pStatus->m_crText = kGrey;
     pPanel->m_pMilliseconds = pPanel->AddText(this, nullptr, 4, RECT{70, 130, 430, 165}, u"");
@@ -142,7 +142,8 @@ void CTarvoView::TapButton() {
 }
 
 void CTarvoView::OnEditCopy() {
-    const double dLag = g_pSource != nullptr ? g_pSource->LagSeconds() : 0.0;
+    const CMeasureSource* pSource = m_pPanel != nullptr ? m_pPanel->Source() : nullptr;
+    const double dLag = pSource != nullptr ? pSource->LagSeconds() : 0.0;
     // A found lag is never zero: zero is what the screen shows before the
     // first lag and after a failed measurement, which is no result to copy.
     if (dLag <= 0.0) {

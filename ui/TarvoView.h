@@ -3,9 +3,9 @@
 // the whole panel; the framework's erase and paint draw nothing, so the
 // panel's double-buffered draw is the only thing that paints the window.
 //
-// The view knows the engine only through what it is given before the
-// framework creates it (SetEngine): the values it shows and the button's
-// callback.
+// The view knows the engine only as the measurement source that the
+// application object offers: the values it shows and the measurement its
+// button runs.
 #pragma once
 
 #include "platform/afx/CView.h"
@@ -18,9 +18,6 @@ class CTarvoView : public CView {
 public:
     static constexpr UINT_PTR kTimerId = 1234;
     static constexpr UINT kTickMs = 200;
-
-    // What every view made later reads and calls; set once at start-up.
-    static void SetEngine(const CMeasureSource* pSource, SkinItemCallback pfnStartStop);
 
     void OnInitialUpdate() override;
     void OnDraw(CDC* pDC) override;
@@ -47,6 +44,8 @@ public:
 
 private:
     void Press(POINT point);
+    // The application object's measurement source; null when it offers none.
+    static CMeasureSource* Source();
     void Release(POINT point);
 
     // Every panel an initial update made: a replaced one is no longer

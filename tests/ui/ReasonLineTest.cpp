@@ -17,6 +17,7 @@ public:
     bool IsMeasuring() const override { return false; }
     const ImpulseResult* LastResult() const override { return m_bHaveResult ? &m_result : nullptr; }
     bool AnalyserPresent() const override { return m_bPresent; }
+    ImpulseResult MeasureLag(void (*)(void*), void*) override { return m_result; }
 
     ImpulseResult m_result;
     bool m_bHaveResult = false;
@@ -72,7 +73,7 @@ TEST(ReasonLine, SaysWhatTheEngineKnows) {
 
 // The panel as the view builds it, over a fake engine.
 struct ScreenPanel {
-    explicit ScreenPanel(const CMeasureSource* pSource) : panel(&w.window, pSource) {
+    explicit ScreenPanel(CMeasureSource* pSource) : panel(&w.window, pSource) {
         AddScreenItems(panel, ScreenTexts{u"", u"", u"", u"", u""});
         panel.m_pLabel = static_cast<CSkinText*>(panel.FindItem(1));
         panel.m_pStatus = static_cast<CSkinText*>(panel.FindItem(3));

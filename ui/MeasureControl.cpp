@@ -1,6 +1,5 @@
-#include "engine/MeasureControl.h"
+#include "ui/MeasureControl.h"
 
-#include "engine/TarvoApp.h"
 #include "measure/ResultText.h"
 #include "ui/MeasurePanel.h"
 
@@ -9,7 +8,7 @@ namespace {
 struct MeasuringScreen {
     CMeasurePanel* pPanel;
     CDC* pDC;
-    const CTarvoApp* pApp;
+    const CMeasureSource* pSource;
 };
 
 // The UI thread is about to block for the whole capture window, so no tick
@@ -21,7 +20,7 @@ void ShowMeasuring(void* pContext) {
     // analyser still is.
     if (pScreen->pPanel->m_pReason != nullptr) {
         pScreen->pPanel->m_pReason->SetText(
-            pScreen->pApp->AnalyserMissing() ? CString::FromUtf8(NoAnalyserText()) : CString());
+            pScreen->pSource->AnalyserMissing() ? CString::FromUtf8(NoAnalyserText()) : CString());
     }
     if (pScreen->pDC != nullptr) {
         pScreen->pPanel->Draw(pScreen->pDC);
@@ -32,14 +31,14 @@ void ShowMeasuring(void* pContext) {
 
 int32_t OnStartStop(void* pUser, int32_t, int32_t) {
     auto* pPanel = static_cast<CMeasurePanel*>(pUser);
-    auto* pApp = static_cast<CTarvoApp*>(AfxGetApp());
-    if (pPanel == nullptr || pApp == nullptr || pPanel->m_pWnd == nullptr) {
+    CMeasureSource* pSource = pPanel != nullptr ? pPanel->Source() : nullptr;
+    if (pSource == nullptr || pPanel->m_pWnd == nullptr) {
         return 0;
     }
-    MeasuringScreen screen{pPanel, pPanel->m_pWnd->GetDC(), pApp};
+    MeasuringScreen screen{pPanel, pPanel->m_pWnd->GetDC(), pSource};
     // Resets the click, shows "Measuring", opens the capture window, plays
     // the click, closes the window, analyses and stores the lag.
-    const ImpulseResult result = pApp->MeasureLag(&ShowMeasuring, &screen);
+    const ImpulseResult result = pSource->MeasureLag(&ShowMeasuring, &screen);
     // The reason line follows at the next tick, from the stored result.
     pPanel->m_pStatus->SetText(CString::FromUtf8(StatusText(result)));
     if (screen.pDC != nullptr) {

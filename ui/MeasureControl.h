@@ -1,5 +1,5 @@
 // The screen's big button: one complete measurement per tap, on the UI
-// thread. It shows "Measuring" at once, runs the engine's measurement, and
+// thread. It shows "Measuring" at once, runs the measurement of the panel's source, and
 // leaves the result and the status for the screen's next tick.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include "drivers/sim/SimWaveOut.h"
 #include "engine/TarvoApp.h"
 #include "measure/ResultText.h"
+#include "tests/support/EngineProbe.h"
 
 #include <cmath>
 #include <cstdio>
@@ -34,11 +35,11 @@ bool UseScene(CTarvoApp& app, const SceneParams& params) {
         !SelectWaveOutBackend(kSimWaveOutName)) {
         return false;
     }
-    for (int i = 0; i < 50 && !app.m_inputDevice.IsOpen(); ++i) {
+    for (int i = 0; i < 50 && !EngineProbe(app).m_inputDevice.IsOpen(); ++i) {
         Sleep(50);
     }
     Sleep(300); // a removal and arrival re-initialise the device
-    return app.m_inputDevice.IsOpen();
+    return EngineProbe(app).m_inputDevice.IsOpen();
 }
 
 void PrintCell(const ImpulseResult& r, const SceneParams& p) {

@@ -5,6 +5,7 @@
 #include "ScriptedDriver.h"
 #include "engine/TarvoApp.h"
 #include "platform/devio/DevIo.h"
+#include "tests/support/EngineProbe.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -29,7 +30,7 @@ protected:
     void TearDown() override {
         // Let every read return so that the thread sees the stop request.
         m_pDriver->SetMode(CScriptedDriver::Mode::Fail);
-        m_pApp->m_bMeasuring = false;
+        Engine().m_bMeasuring = false;
         m_pApp.reset();
         DeactivateStreamDevice(u"KTX1:");
     }
@@ -50,9 +51,11 @@ protected:
         ASSERT_TRUE(m_pDriver->WaitForReads(nBefore + static_cast<int>(blocks.size())));
     }
 
+    EngineProbe Engine() const { return EngineProbe(*m_pApp); }
+
     std::vector<int16_t> History(int nChannel) {
-        std::lock_guard guard(m_pApp->m_lock);
-        const int16_t* p = nChannel == 1 ? m_pApp->m_history1 : m_pApp->m_history2;
+        std::lock_guard guard(Engine().m_lock);
+        const int16_t* p = nChannel == 1 ? Engine().m_history1 : Engine().m_history2;
         return std::vector<int16_t>(p, p + kHistorySamples);
     }
 

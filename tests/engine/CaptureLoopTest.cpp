@@ -68,7 +68,7 @@ TEST_F(CaptureLoop, AReadThatDeliversNothingAppendsNothing) {
         std::this_thread::yield();
     }
     m_pDriver->SetMode(CScriptedDriver::Mode::Deliver);
-    m_pApp->m_bMeasuring = false;
+    Engine().m_bMeasuring = false;
     ASSERT_TRUE(m_pDriver->WaitForReads(nBefore + 5));
     // The block of 40 entered once; the failed reads did not repeat it.
     EXPECT_EQ(History(1), RunsOf({40}));
@@ -76,14 +76,14 @@ TEST_F(CaptureLoop, AReadThatDeliversNothingAppendsNothing) {
 }
 
 TEST_F(CaptureLoop, ReadsThatFailAtOnceDuringAMeasurementArePaced) {
-    m_pApp->m_bMeasuring = true;
+    Engine().m_bMeasuring = true;
     m_pDriver->SetMode(CScriptedDriver::Mode::Fail);
     const int nBefore = m_pDriver->ReadsReturned();
     Sleep(1000);
     // Paced, about ten; a spinning loop makes hundreds of thousands. The
     // bound is loose so that a slow machine cannot fail it.
     EXPECT_LE(m_pDriver->ReadsReturned() - nBefore, 50);
-    m_pApp->m_bMeasuring = false;
+    Engine().m_bMeasuring = false;
 }
 
 TEST_F(CaptureLoop, RecordingAllocatesNothing) {

@@ -30,7 +30,7 @@ public:
         EXPECT_FALSE(r.found);
         EXPECT_EQ(r.lagSeconds, 0.0);
         EXPECT_EQ(r.reason, reason) << ReasonWord(r.reason);
-        EXPECT_EQ(m_pApp->m_lagSeconds, 0.0);
+        EXPECT_EQ(Engine().m_lagSeconds, 0.0);
         ASSERT_NE(m_pApp->LastResult(), nullptr);
         EXPECT_EQ(m_pApp->LastResult()->reason, reason);
     }
@@ -46,12 +46,12 @@ public:
 
     void RemoveDevice() {
         ASSERT_TRUE(DeactivateStreamDevice(u"KTX1:"));
-        ASSERT_TRUE(Eventually([&] { return !m_pApp->m_inputDevice.IsOpen(); }));
+        ASSERT_TRUE(Eventually([&] { return !Engine().m_inputDevice.IsOpen(); }));
     }
 
     void RestoreDevice() {
         ASSERT_TRUE(ActivateStreamDevice(u"KTX1:", m_pDriver, DEVCLASS_STREAM_DRIVER));
-        ASSERT_TRUE(Eventually([&] { return m_pApp->m_inputDevice.IsOpen(); }));
+        ASSERT_TRUE(Eventually([&] { return Engine().m_inputDevice.IsOpen(); }));
     }
 
     // Until at least one more read has returned without delivering.
@@ -65,7 +65,7 @@ public:
 
 TEST_F(CaptureWindow, AnUnbrokenWindowGivesTheLag) {
     MeasureGoodWindow();
-    EXPECT_EQ(m_pApp->m_lagSeconds, (kBlockSamples + 100) * kInvSampleRate);
+    EXPECT_EQ(Engine().m_lagSeconds, (kBlockSamples + 100) * kInvSampleRate);
 }
 
 // The reference click arrives before the hole and the measured one after

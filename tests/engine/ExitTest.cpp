@@ -17,7 +17,7 @@ TEST_F(ExitInstanceTest, WaitsAtLeastOneSleepThenEndsOnTheAcknowledgement) {
     m_pDriver->SetMode(CScriptedDriver::Mode::Fail); // reads return at once
     const int64_t ms = PlatformMsOf([&] { m_pApp->ExitInstance(); });
     EXPECT_GE(ms, 100);
-    EXPECT_EQ(m_pApp->m_bStopCapture, 0);   // acknowledged within the limit
+    EXPECT_EQ(Engine().m_bStopCapture, 0);  // acknowledged within the limit
     EXPECT_EQ(m_pApp->FinishProcess(3), 3); // and so takes the normal path
     EXPECT_TRUE(m_pApp->CaptureThreadEnded());
 }
@@ -30,7 +30,7 @@ TEST(ExitInstanceWithoutCapture, GivesUpAfterTwentyFivePollsOfOneTenthOfASecond)
     const int64_t ms = PlatformMsOf([&] { EXPECT_EQ(app.ExitInstance(), 0); });
     EXPECT_GE(ms, 2500);
     EXPECT_LE(ms, 2500 + kSlackMs);
-    EXPECT_EQ(app.m_bStopCapture, 1);
+    EXPECT_EQ(EngineProbe(app).m_bStopCapture, 1);
     EXPECT_TRUE(app.CaptureThreadEnded()); // none was started
 }
 
@@ -38,7 +38,7 @@ TEST(CaptureSetUp, AStopRequestEndsTheWaitForAnAnalyserThatNeverArrives) {
     CTarvoApp app; // no "KTX1:" is registered
     ASSERT_TRUE(app.StartCaptureThread());
     EXPECT_EQ(app.ExitInstance(), 0);
-    EXPECT_EQ(app.m_bStopCapture, 0); // acknowledged
+    EXPECT_EQ(EngineProbe(app).m_bStopCapture, 0); // acknowledged
     EXPECT_FALSE(app.WaitForCaptureSetUp(0));
     EXPECT_TRUE(app.CaptureThreadEnded(INFINITE));
 }
@@ -54,7 +54,7 @@ void ExitWhileAReadNeverReturns() {
     }
     PlatformClock::SetSpeed(10.0);
     const int nExitCode = pApp->ExitInstance();
-    if (pApp->m_bStopCapture != 1) {
+    if (EngineProbe(*pApp).m_bStopCapture != 1) {
         std::_Exit(11); // the thread cannot have acknowledged
     }
     pApp->FinishProcess(nExitCode); // must end the process here
@@ -72,12 +72,12 @@ void FinishWhileAnAcknowledgedThreadIsStillReturning() {
     if (!pDriver->WaitForReads(0)) {
         std::_Exit(10);
     }
-    pApp->m_bStopCapture = 0; // as if it had acknowledged
+    EngineProbe(*pApp).m_bStopCapture = 0; // as if it had acknowledged
     // The release comes while FinishProcess waits; its wait (1 s) leaves the
     // thread ample time to return after it.
     std::thread releaser([&] {
         Sleep(300);
-        pApp->m_bStopCapture = 1;
+        EngineProbe(*pApp).m_bStopCapture = 1;
         pDriver->SetMode(CScriptedDriver::Mode::Fail);
     });
     const int nExitCode = pApp->FinishProcess(3);

@@ -9,6 +9,7 @@
 #include "engine/TarvoApp.h"
 #include "measure/ResultText.h"
 #include "platform/afx/AfxMessageBox.h"
+#include "tests/support/EngineProbe.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -58,7 +59,7 @@ TEST_P(MeasureLagTable, MeasuresTheScenesLagToTheSample) {
     const ImpulseResult r = m_pApp->MeasureLag();
     EXPECT_TRUE(r.found);
     EXPECT_EQ(r.lagSeconds, Expected(p));
-    EXPECT_EQ(m_pApp->m_lagSeconds, Expected(p));
+    EXPECT_EQ(EngineProbe(*m_pApp).m_lagSeconds, Expected(p));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lags, MeasureLagTable, ::testing::Values(0.5, 10.0, 100.0, 500.0));
@@ -102,7 +103,7 @@ TEST_F(MeasureThroughSim, ASilentSceneIsNotFound) {
     const ImpulseResult r = m_pApp->MeasureLag();
     EXPECT_FALSE(r.found);
     EXPECT_EQ(r.reason, MeasureReason::NoClick2) << ReasonWord(r.reason);
-    EXPECT_EQ(m_pApp->m_lagSeconds, 0.0);
+    EXPECT_EQ(EngineProbe(*m_pApp).m_lagSeconds, 0.0);
 }
 
 // Each way a room can go wrong gives its own reason, so that the screen
@@ -183,7 +184,7 @@ TEST_F(MeasureThroughSim, AReferenceThatNeverArrivesIsNotFound) {
     const ImpulseResult r = m_pApp->MeasureLag();
     EXPECT_FALSE(r.found);
     EXPECT_EQ(r.reason, MeasureReason::NoClick2) << ReasonWord(r.reason);
-    EXPECT_EQ(m_pApp->m_lagSeconds, 0.0);
+    EXPECT_EQ(EngineProbe(*m_pApp).m_lagSeconds, 0.0);
 }
 
 TEST_F(MeasureThroughSim, AnAnalyserGoneAfterAGoodMeasurementIsNotFound) {
@@ -194,7 +195,7 @@ TEST_F(MeasureThroughSim, AnAnalyserGoneAfterAGoodMeasurementIsNotFound) {
     const ImpulseResult r = m_pApp->MeasureLag();
     EXPECT_FALSE(r.found);
     EXPECT_EQ(r.reason, MeasureReason::NoAnalyser) << ReasonWord(r.reason);
-    EXPECT_EQ(m_pApp->m_lagSeconds, 0.0);
+    EXPECT_EQ(EngineProbe(*m_pApp).m_lagSeconds, 0.0);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/afx/AfxRes.h"
 #include "res/TarvoResources.h"
 #include "shell/MainFrame.h"
+#include "tests/support/EngineProbe.h"
 #include "ui/TarvoView.h"
 
 #include <atomic>
@@ -115,13 +116,13 @@ protected:
     void RecordFrame() {
         CMainFrame* pFrame = Frame();
         CTarvoView* pView = pFrame != nullptr ? View() : nullptr;
-        if (m_pApp->m_bMeasuring && m_bTapWhileMeasuring.exchange(false)) {
+        if (EngineProbe(*m_pApp).m_bMeasuring && m_bTapWhileMeasuring.exchange(false)) {
             m_host.Tap(76, 480); // lands while the UI thread sleeps in the window
         }
         const bool bPanel = pView != nullptr && pView->m_pPanel != nullptr;
         std::lock_guard guard(m_framesMutex);
         m_frames.push_back(
-            {m_pApp->m_bMeasuring.load(),
+            {EngineProbe(*m_pApp).m_bMeasuring.load(),
              bPanel ? pView->m_pPanel->m_pStatus->m_strText.ToUtf8() : std::string(),
              bPanel ? pView->m_pPanel->m_pReason->m_strText.ToUtf8() : std::string()});
     }
@@ -458,7 +459,7 @@ TEST_F(ProgramFixture, ControlCCopiesTheShownLagAndNothingWithoutOne) {
     const unsigned nTicks = Read().nTicks;
     WaitForTickAfter([&](const Screen& s) { return s.nTicks > nTicks + 1; });
     EXPECT_EQ(m_host.ClipboardText(), "");
-    RunOnUi([&] { m_pApp->m_lagSeconds = 0.01; }); // as a found 10 ms lag leaves it
+    RunOnUi([&] { EngineProbe(*m_pApp).m_lagSeconds = 0.01; }); // as a found 10 ms lag leaves it
     Key('C', true);
     for (int i = 0; i < 2000 && m_host.ClipboardText().empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

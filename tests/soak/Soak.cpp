@@ -27,6 +27,7 @@
 #include "engine/TarvoApp.h"
 #include "measure/ResultText.h"
 #include "platform/kernel/KernelTesting.h"
+#include "tests/support/EngineProbe.h"
 
 #include <algorithm>
 #include <array>
@@ -380,7 +381,7 @@ struct PlugState {
 
 void PlugCycles(World& world, int nCycles, unsigned nSeed, PlugState& state, ProgressWatch& watch) {
     std::mt19937 rng(nSeed * 7919u + 1u);
-    CKtxInputDevice& device = world.pApp->m_inputDevice;
+    CKtxInputDevice& device = EngineProbe(*world.pApp).m_inputDevice;
     for (int c = 0; c < nCycles; ++c) {
         // Now and then long enough in place for whole measurements.
         if (c % 5 == 4) {
@@ -449,7 +450,7 @@ bool RunHotPlug(World& world, int nCycles, unsigned nSeed, std::mt19937& rng,
         world.pScene->SetParams(p);
         SleepMs(rng, 0, 200);
         const int64_t nBefore = state.nEvents;
-        const bool bOpen = world.pApp->m_inputDevice.IsOpen();
+        const bool bOpen = EngineProbe(*world.pApp).m_inputDevice.IsOpen();
         const ImpulseResult r = world.pApp->MeasureLag();
         const bool bClean = bOpen && nBefore % 2 == 0 && state.nEvents == nBefore;
         ++nMeasured;
@@ -468,7 +469,8 @@ bool RunHotPlug(World& world, int nCycles, unsigned nSeed, std::mt19937& rng,
     plugger.join();
     // Back for good: a few more, which must all be exact.
     for (int i = 0; i < 5; ++i) {
-        for (int nWait = 0; nWait < 100 && !world.pApp->m_inputDevice.IsOpen(); ++nWait) {
+        for (int nWait = 0; nWait < 100 && !EngineProbe(*world.pApp).m_inputDevice.IsOpen();
+             ++nWait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         const SceneParams p = RandomScene(rng);

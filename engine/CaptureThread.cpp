@@ -1,5 +1,6 @@
 #include "engine/CaptureStep.h"
-#include "engine/TarvoApp.h"
+#include "engine/CaptureWindow.h"
+#include "platform/kernel/Kernel.h"
 
 #include <cstring>
 #include <mutex>
@@ -8,12 +9,12 @@ namespace {
 constexpr DWORD kPollMs = 100;
 }
 
-UINT CTarvoApp::CaptureThreadProc(LPVOID pParam) {
-    static_cast<CTarvoApp*>(pParam)->RunCapture();
+UINT CCaptureWindow::CaptureThreadProc(LPVOID pParam) {
+    static_cast<CCaptureWindow*>(pParam)->RunCapture();
     return 0;
 }
 
-void CTarvoApp::RunCapture() {
+void CCaptureWindow::RunCapture() {
     SetUpCapture();
     if (m_bStopCapture == 0) {
         CaptureLoop();
@@ -21,7 +22,7 @@ void CTarvoApp::RunCapture() {
     m_bStopCapture = 0; // acknowledges the stop to ExitInstance
 }
 
-void CTarvoApp::SetUpCapture() {
+void CCaptureWindow::SetUpCapture() {
     m_inputDevice.Open(); // the watcher opens the driver when it arrives
     // A stop request must not wait for an analyser that never comes.
     while (m_bStopCapture == 0 && !m_inputDevice.IsOpen()) {
@@ -43,7 +44,7 @@ void CTarvoApp::SetUpCapture() {
     }
 }
 
-void CTarvoApp::CaptureLoop() {
+void CCaptureWindow::CaptureLoop() {
     do {
         while (m_bStopCapture == 0 && !m_inputDevice.IsOpen()) {
             if (m_bMeasuring) {
@@ -72,7 +73,7 @@ void CTarvoApp::CaptureLoop() {
     } while (m_bStopCapture == 0);
 }
 
-void CTarvoApp::RecordBlocks(uint32_t nWindow, bool bDelivered, uint32_t nStreamSerial) {
+void CCaptureWindow::RecordBlocks(uint32_t nWindow, bool bDelivered, uint32_t nStreamSerial) {
     std::lock_guard guard(m_lock);
     if (m_nWindow != nWindow) {
         return; // read for a window that has ended since; older than this one
@@ -98,7 +99,7 @@ void CTarvoApp::RecordBlocks(uint32_t nWindow, bool bDelivered, uint32_t nStream
     RectifySlideAppend(m_history2, m_captureBlock2);
 }
 
-void CTarvoApp::BreakWindow(uint32_t nWindow) {
+void CCaptureWindow::BreakWindow(uint32_t nWindow) {
     std::lock_guard guard(m_lock);
     if (m_nWindow == nWindow) {
         m_bWindowBroken = true;

@@ -60,12 +60,19 @@ std::string Utf8Title(const std::u16string& title) {
     return utf8;
 }
 
+namespace {
+
+// The window if it exists and belongs to the calling thread.
+CWindowObject* FindOwnLocked(HWND hWnd) {
+    CWindowObject* pWindow = FindLocked(hWnd);
+    return pWindow != nullptr && pWindow->dwThreadId == GetCurrentThreadId() ? pWindow : nullptr;
+}
+
+} // namespace
+
 CLockedWindow::CLockedWindow(HWND hWnd, Reach reach, DWORD dwError)
-    : m_guard(Mutex()), m_pWindow(FindLocked(hWnd)) {
-    if (m_pWindow != nullptr && reach == Reach::OwnThread &&
-        m_pWindow->dwThreadId != GetCurrentThreadId()) {
-        m_pWindow = nullptr;
-    }
+    : m_guard(Mutex()),
+      m_pWindow(reach == Reach::OwnThread ? FindOwnLocked(hWnd) : FindLocked(hWnd)) {
     if (m_pWindow == nullptr && dwError != 0) {
         SetLastError(dwError);
     }
@@ -76,12 +83,6 @@ CLockedWindow::CLockedWindow(HWND hWnd, Reach reach, DWORD dwError)
 using namespace WindowLayer;
 
 namespace {
-
-// The window if it exists and belongs to the calling thread.
-CWindowObject* FindOwnLocked(HWND hWnd) {
-    CWindowObject* pWindow = FindLocked(hWnd);
-    return pWindow != nullptr && pWindow->dwThreadId == GetCurrentThreadId() ? pWindow : nullptr;
-}
 
 void ResizePixels(CWindowObject& window) {
     const size_t nCount = static_cast<size_t>(std::max(0, window.Width())) *
@@ -315,7 +316,11 @@ BOOL MoveWindow(HWND hWnd, int x, int y, int nWidth, int nHeight, BOOL bRepaint)
     return TRUE;
 }
 
-BOOL GetClientRect(HWND hWnd, RECT* pRect) {
+namespace {
+
+enum class Rect { Client, InParent };
+
+BOOL GetRect(HWND hWnd, Rect which, RECT* pRect) {
     if (pRect == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -324,21 +329,18 @@ BOOL GetClientRect(HWND hWnd, RECT* pRect) {
     if (!window) {
         return FALSE;
     }
-    *pRect = RECT{0, 0, window->Width(), window->Height()};
+    *pRect = which == Rect::Client ? RECT{0, 0, window->Width(), window->Height()} : window->rect;
     return TRUE;
 }
 
+} // namespace
+
+BOOL GetClientRect(HWND hWnd, RECT* pRect) {
+    return GetRect(hWnd, Rect::Client, pRect);
+}
+
 BOOL GetWindowRectInParent(HWND hWnd, RECT* pRect) {
-    if (pRect == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    CLockedWindow window(hWnd, Reach::AnyThread, ERROR_INVALID_PARAMETER);
-    if (!window) {
-        return FALSE;
-    }
-    *pRect = window->rect;
-    return TRUE;
+    return GetRect(hWnd, Rect::InParent, pRect);
 }
 
 BOOL SetWindowTextW(HWND hWnd, LPCWSTR pszText) {

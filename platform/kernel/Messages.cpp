@@ -45,23 +45,27 @@ private:
     std::vector<MSG> m_ring;
     size_t m_nHead = 0;
     size_t m_nCount = 0;
+};
 
-public:
-    CThreadMessageSource* m_pSource = nullptr; // guarded by the kernel lock
+// A thread's queue: the messages posted to it and, on a thread with
+// windows, the loop that makes the rest of its messages.
+struct ThreadQueue {
+    CMessageRing posted;
+    CThreadMessageSource* pSource = nullptr; // guarded by the kernel lock
 };
 
 // Queues by thread id, guarded by the kernel lock so that GetMessageW can
 // sleep on the kernel condition like every other wait.
-std::unordered_map<DWORD, std::shared_ptr<CMessageRing>>& Queues() {
-    using QueueMap = std::unordered_map<DWORD, std::shared_ptr<CMessageRing>>;
+std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>>& Queues() {
+    using QueueMap = std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>>;
     static QueueMap* const pQueues = new QueueMap; // see Kernel::Lock
     return *pQueues;
 }
 
-std::shared_ptr<CMessageRing> QueueOfCurrentThreadLocked() {
+std::shared_ptr<ThreadQueue> QueueOfCurrentThreadLocked() {
     auto& pQueue = Queues()[GetCurrentThreadId()];
     if (!pQueue) {
-        pQueue = std::make_shared<CMessageRing>();
+        pQueue = std::make_shared<ThreadQueue>();
     }
     return pQueue;
 }
@@ -72,7 +76,7 @@ namespace Kernel {
 
 void CreateThreadQueue(DWORD dwThreadId) {
     std::lock_guard guard(Lock());
-    Queues()[dwThreadId] = std::make_shared<CMessageRing>();
+    Queues()[dwThreadId] = std::make_shared<ThreadQueue>();
 }
 
 void DestroyThreadQueue(DWORD dwThreadId) {
@@ -90,9 +94,9 @@ BOOL PostMessageToThread(DWORD idThread, const MSG& msgIn) {
         }
         MSG msg = msgIn;
         msg.time = static_cast<DWORD>(PlatformClock::NowNs() / 1000000);
-        it->second->Push(msg);
-        if (it->second->m_pSource != nullptr) {
-            it->second->m_pSource->Wake();
+        it->second->posted.Push(msg);
+        if (it->second->pSource != nullptr) {
+            it->second->pSource->Wake();
         }
     }
     Kernel::SignalChanged();
@@ -111,7 +115,7 @@ CThreadMessageSource* Kernel::CurrentThreadSource() {
 
 void SetThreadMessageSource(CThreadMessageSource* pSource) {
     std::lock_guard guard(Kernel::Lock());
-    QueueOfCurrentThreadLocked()->m_pSource = pSource;
+    QueueOfCurrentThreadLocked()->pSource = pSource;
     t_pSource = pSource;
 }
 
@@ -128,13 +132,13 @@ namespace {
 // A thread with windows: posted messages first, then generated ones, then
 // the source's own wait. A post between the check and the wait wakes the
 // source, so the wait returns at once.
-void GetFromSource(const std::shared_ptr<CMessageRing>& pQueue, CThreadMessageSource& source,
+void GetFromSource(const std::shared_ptr<ThreadQueue>& pQueue, CThreadMessageSource& source,
                    MSG& msg) {
     for (;;) {
         {
             std::lock_guard guard(Kernel::Lock());
-            if (!pQueue->Empty()) {
-                msg = pQueue->Pop();
+            if (!pQueue->posted.Empty()) {
+                msg = pQueue->posted.Pop();
                 return;
             }
         }
@@ -155,12 +159,12 @@ BOOL GetMessageW(MSG* pMsg, HWND, UINT, UINT) {
     }
     std::unique_lock lock(Kernel::Lock());
     auto pQueue = QueueOfCurrentThreadLocked();
-    if (CThreadMessageSource* pSource = pQueue->m_pSource; pSource != nullptr) {
+    if (CThreadMessageSource* pSource = pQueue->pSource; pSource != nullptr) {
         lock.unlock();
         GetFromSource(pQueue, *pSource, *pMsg);
     } else {
-        Kernel::Condition().wait(lock, [&] { return !pQueue->Empty(); });
-        *pMsg = pQueue->Pop();
+        Kernel::Condition().wait(lock, [&] { return !pQueue->posted.Empty(); });
+        *pMsg = pQueue->posted.Pop();
     }
     return pMsg->message == WM_QUIT ? FALSE : TRUE;
 }
@@ -170,16 +174,16 @@ BOOL PeekMessageW(MSG* pMsg, HWND, UINT, UINT, UINT nRemove) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::shared_ptr<CMessageRing> pQueue;
+    std::shared_ptr<ThreadQueue> pQueue;
     CThreadMessageSource* pSource = nullptr;
     {
         std::lock_guard guard(Kernel::Lock());
         pQueue = QueueOfCurrentThreadLocked();
-        if (!pQueue->Empty()) {
-            *pMsg = (nRemove & PM_REMOVE) != 0 ? pQueue->Pop() : pQueue->Front();
+        if (!pQueue->posted.Empty()) {
+            *pMsg = (nRemove & PM_REMOVE) != 0 ? pQueue->posted.Pop() : pQueue->posted.Front();
             return TRUE;
         }
-        pSource = pQueue->m_pSource;
+        pSource = pQueue->pSource;
     }
     // A generated message cannot be left in place: only a removing peek
     // takes one.

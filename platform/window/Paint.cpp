@@ -1,11 +1,34 @@
-// Device contexts on windows: each draws straight into the window's client
-// pixels, which the host is shown at the thread's next wait.
+// Invalidation and device contexts on windows: an invalid window is sent
+// WM_PAINT by its thread's loop; each context draws straight into the
+// window's client pixels, which the host is shown at the thread's next
+// wait.
 #include "platform/gdi/GdiSurface.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/window/WindowInternal.h"
 #include "platform/window/WindowSurface.h"
 
 using namespace WindowLayer;
+
+BOOL InvalidateRect(HWND hWnd, const RECT*, BOOL bErase) {
+    CLockedWindow window(hWnd, Reach::AnyThread);
+    if (!window) {
+        return FALSE;
+    }
+    // The update region is the whole window: the program only ever
+    // invalidates all of it.
+    window->bInvalid = true;
+    window->bErase = window->bErase || bErase != FALSE;
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND hWnd, const RECT*) {
+    CLockedWindow window(hWnd, Reach::AnyThread);
+    if (!window) {
+        return FALSE;
+    }
+    window->bInvalid = window->bErase = false;
+    return TRUE;
+}
 
 HDC GetDC(HWND hWnd) {
     WindowPixels pixels;
@@ -35,15 +58,13 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT* pPaint) {
     }
     bool bErase = false;
     {
-        std::lock_guard guard(Mutex());
-        CWindowObject* pWindow = FindLocked(hWnd);
-        if (pWindow == nullptr) {
-            SetLastError(ERROR_INVALID_HANDLE);
+        CLockedWindow window(hWnd, Reach::AnyThread);
+        if (!window) {
             return nullptr;
         }
-        bErase = pWindow->bErase;
-        pPaint->rcPaint = RECT{0, 0, pWindow->Width(), pWindow->Height()};
-        pWindow->bInvalid = pWindow->bErase = false;
+        bErase = window->bErase;
+        pPaint->rcPaint = RECT{0, 0, window->Width(), window->Height()};
+        window->bInvalid = window->bErase = false;
     }
     pPaint->hdc = GetDC(hWnd);
     pPaint->fErase = FALSE;

@@ -1,7 +1,6 @@
-// The window tree, messages sent and posted, timers and invalidation.
-#include "platform/clock/Clock.h"
+// The window tree: classes, windows and their parents and children, and
+// each window's place, visibility, text, pixels and icon.
 #include "platform/kernel/Kernel.h"
-#include "platform/kernel/KernelObject.h"
 #include "platform/window/WindowInternal.h"
 #include "platform/window/WindowSurface.h"
 
@@ -18,7 +17,6 @@ struct State {
     std::mutex mutex;
     std::unordered_map<uintptr_t, std::unique_ptr<CWindowObject>> windows;
     std::map<std::u16string, WNDPROC> classes;
-    std::vector<Timer> timers;
     uintptr_t nNextHandle = 0x1000; // never reused, so a stale handle finds nothing
 };
 
@@ -54,13 +52,13 @@ void WindowsOfThreadLocked(DWORD dwThreadId, std::vector<HWND>& out) {
     }
 }
 
-std::vector<Timer>& TimersLocked() {
-    return TheState().timers;
+std::string Utf8Title(const std::u16string& title) {
+    std::string utf8;
+    for (char16_t c : title) {
+        utf8 += c < 0x80 ? static_cast<char>(c) : '?';
+    }
+    return utf8;
 }
-
-} // namespace WindowLayer
-
-using namespace WindowLayer;
 
 namespace {
 
@@ -70,11 +68,21 @@ CWindowObject* FindOwnLocked(HWND hWnd) {
     return pWindow != nullptr && pWindow->dwThreadId == GetCurrentThreadId() ? pWindow : nullptr;
 }
 
-WNDPROC ProcOf(HWND hWnd) {
-    std::lock_guard guard(Mutex());
-    CWindowObject* pWindow = FindOwnLocked(hWnd);
-    return pWindow != nullptr ? pWindow->pfnProc : nullptr;
+} // namespace
+
+CLockedWindow::CLockedWindow(HWND hWnd, Reach reach, DWORD dwError)
+    : m_guard(Mutex()),
+      m_pWindow(reach == Reach::OwnThread ? FindOwnLocked(hWnd) : FindLocked(hWnd)) {
+    if (m_pWindow == nullptr && dwError != 0) {
+        SetLastError(dwError);
+    }
 }
+
+} // namespace WindowLayer
+
+using namespace WindowLayer;
+
+namespace {
 
 void ResizePixels(CWindowObject& window) {
     const size_t nCount = static_cast<size_t>(std::max(0, window.Width())) *
@@ -169,14 +177,16 @@ HWND CreateWindowExW(DWORD, LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD d
 BOOL DestroyWindow(HWND hWnd) {
     std::vector<HWND> children;
     {
-        std::lock_guard guard(Mutex());
-        CWindowObject* pWindow = FindOwnLocked(hWnd);
-        if (pWindow == nullptr || pWindow->bDestroying) {
-            SetLastError(ERROR_INVALID_HANDLE);
+        CLockedWindow window(hWnd);
+        if (!window) {
             return FALSE;
         }
-        pWindow->bDestroying = true;
-        children = pWindow->children;
+        if (window->bDestroying) {
+            SetLastError(ERROR_INVALID_HANDLE); // already on its way out
+            return FALSE;
+        }
+        window->bDestroying = true;
+        children = window->children;
     }
     // Children first, top to bottom, so that no child outlives the parent
     // whose state its handlers may reach.
@@ -193,7 +203,7 @@ BOOL DestroyWindow(HWND hWnd) {
         if (CWindowObject* pParent = FindLocked(pWindow->hParent); pParent != nullptr) {
             std::erase(pParent->children, hWnd);
         }
-        std::erase_if(TimersLocked(), [&](const Timer& timer) { return timer.hWnd == hWnd; });
+        KillWindowTimersLocked(hWnd);
         TheState().windows.erase(reinterpret_cast<uintptr_t>(hWnd));
     }
     if (GetFocus() == hWnd) {
@@ -209,22 +219,20 @@ BOOL DestroyWindow(HWND hWnd) {
     return TRUE;
 }
 
+// Questions about a window set no error: "none" is an answer.
 int GetDlgCtrlID(HWND hWnd) {
-    std::lock_guard guard(Mutex());
-    CWindowObject* pWindow = FindLocked(hWnd);
-    return pWindow != nullptr ? pWindow->nID : 0;
+    CLockedWindow window(hWnd, Reach::AnyThread, 0);
+    return window ? window->nID : 0;
 }
 
 BOOL IsWindow(HWND hWnd) {
-    std::lock_guard guard(Mutex());
-    CWindowObject* pWindow = FindLocked(hWnd);
-    return pWindow != nullptr && !pWindow->bDestroying ? TRUE : FALSE;
+    CLockedWindow window(hWnd, Reach::AnyThread, 0);
+    return window && !window->bDestroying ? TRUE : FALSE;
 }
 
 HWND GetParent(HWND hWnd) {
-    std::lock_guard guard(Mutex());
-    CWindowObject* pWindow = FindLocked(hWnd);
-    return pWindow != nullptr ? pWindow->hParent : nullptr;
+    CLockedWindow window(hWnd, Reach::AnyThread, 0);
+    return window ? window->hParent : nullptr;
 }
 
 BOOL IsWindowVisible(HWND hWnd) {
@@ -245,17 +253,15 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
     bool bWasVisible = false;
     bool bTopLevel = false;
     {
-        std::lock_guard guard(Mutex());
-        CWindowObject* pWindow = FindOwnLocked(hWnd);
-        if (pWindow == nullptr) {
-            SetLastError(ERROR_INVALID_HANDLE);
+        CLockedWindow window(hWnd);
+        if (!window) {
             return FALSE;
         }
-        bWasVisible = pWindow->bVisible;
-        bTopLevel = pWindow->hParent == nullptr;
-        pWindow->bVisible = nCmdShow != SW_HIDE;
-        if (pWindow->bVisible && !bWasVisible) {
-            pWindow->bInvalid = pWindow->bErase = true;
+        bWasVisible = window->bVisible;
+        bTopLevel = window->hParent == nullptr;
+        window->bVisible = nCmdShow != SW_HIDE;
+        if (window->bVisible && !bWasVisible) {
+            window->bInvalid = window->bErase = true;
         }
     }
     if (bTopLevel && nCmdShow != SW_HIDE && GetHostedWindow() == nullptr) {
@@ -271,13 +277,11 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
 BOOL UpdateWindow(HWND hWnd) {
     bool bInvalid = false;
     {
-        std::lock_guard guard(Mutex());
-        CWindowObject* pWindow = FindOwnLocked(hWnd);
-        if (pWindow == nullptr) {
-            SetLastError(ERROR_INVALID_HANDLE);
+        CLockedWindow window(hWnd);
+        if (!window) {
             return FALSE;
         }
-        bInvalid = pWindow->bInvalid && pWindow->bVisible;
+        bInvalid = window->bInvalid && window->bVisible;
     }
     if (bInvalid) {
         SendMessageW(hWnd, WM_PAINT, 0, 0);
@@ -292,19 +296,17 @@ BOOL MoveWindow(HWND hWnd, int x, int y, int nWidth, int nHeight, BOOL bRepaint)
     }
     bool bResized = false;
     {
-        std::lock_guard guard(Mutex());
-        CWindowObject* pWindow = FindOwnLocked(hWnd);
-        if (pWindow == nullptr) {
-            SetLastError(ERROR_INVALID_HANDLE);
+        CLockedWindow window(hWnd);
+        if (!window) {
             return FALSE;
         }
-        bResized = pWindow->Width() != nWidth || pWindow->Height() != nHeight;
-        pWindow->rect = RECT{x, y, x + nWidth, y + nHeight};
+        bResized = window->Width() != nWidth || window->Height() != nHeight;
+        window->rect = RECT{x, y, x + nWidth, y + nHeight};
         if (bResized) {
-            ResizePixels(*pWindow);
+            ResizePixels(*window);
         }
         if (bRepaint || bResized) {
-            pWindow->bInvalid = pWindow->bErase = true;
+            window->bInvalid = window->bErase = true;
         }
     }
     MarkDrawn();
@@ -314,84 +316,86 @@ BOOL MoveWindow(HWND hWnd, int x, int y, int nWidth, int nHeight, BOOL bRepaint)
     return TRUE;
 }
 
-BOOL GetClientRect(HWND hWnd, RECT* pRect) {
-    std::lock_guard guard(Mutex());
-    CWindowObject* pWindow = FindLocked(hWnd);
-    if (pWindow == nullptr || pRect == nullptr) {
+namespace {
+
+enum class Rect { Client, InParent };
+
+BOOL GetRect(HWND hWnd, Rect which, RECT* pRect) {
+    if (pRect == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    *pRect = RECT{0, 0, pWindow->Width(), pWindow->Height()};
+    CLockedWindow window(hWnd, Reach::AnyThread, ERROR_INVALID_PARAMETER);
+    if (!window) {
+        return FALSE;
+    }
+    *pRect = which == Rect::Client ? RECT{0, 0, window->Width(), window->Height()} : window->rect;
     return TRUE;
 }
 
+} // namespace
+
+BOOL GetClientRect(HWND hWnd, RECT* pRect) {
+    return GetRect(hWnd, Rect::Client, pRect);
+}
+
 BOOL GetWindowRectInParent(HWND hWnd, RECT* pRect) {
-    std::lock_guard guard(Mutex());
-    CWindowObject* pWindow = FindLocked(hWnd);
-    if (pWindow == nullptr || pRect == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    *pRect = pWindow->rect;
-    return TRUE;
+    return GetRect(hWnd, Rect::InParent, pRect);
 }
 
 BOOL SetWindowTextW(HWND hWnd, LPCWSTR pszText) {
     bool bHosted = false;
     std::u16string title;
     {
-        std::lock_guard guard(Mutex());
-        CWindowObject* pWindow = FindOwnLocked(hWnd);
-        if (pWindow == nullptr) {
-            SetLastError(ERROR_INVALID_HANDLE);
+        CLockedWindow window(hWnd);
+        if (!window) {
             return FALSE;
         }
-        pWindow->title = pszText != nullptr ? pszText : u"";
-        bHosted = pWindow->bHosted;
-        title = pWindow->title;
+        window->title = pszText != nullptr ? pszText : u"";
+        bHosted = window->bHosted;
+        title = window->title;
     }
     if (bHosted && ThreadHost() != nullptr) {
-        std::string utf8;
-        for (char16_t c : title) {
-            utf8 += c < 0x80 ? static_cast<char>(c) : '?'; // titles are ASCII
-        }
-        ThreadHost()->SetTitle(utf8);
+        ThreadHost()->SetTitle(Utf8Title(title));
     }
     return TRUE;
 }
 
 int GetWindowTextW(HWND hWnd, LPWSTR pszText, int nMaxCount) {
-    std::lock_guard guard(Mutex());
-    CWindowObject* pWindow = FindLocked(hWnd);
-    if (pWindow == nullptr || pszText == nullptr || nMaxCount <= 0) {
+    if (pszText == nullptr || nMaxCount <= 0) {
         return 0;
     }
-    const int nCopy = std::min(nMaxCount - 1, static_cast<int>(pWindow->title.size()));
-    std::copy_n(pWindow->title.begin(), nCopy, pszText);
+    CLockedWindow window(hWnd, Reach::AnyThread, 0);
+    if (!window) {
+        return 0;
+    }
+    const int nCopy = std::min(nMaxCount - 1, static_cast<int>(window->title.size()));
+    std::copy_n(window->title.begin(), nCopy, pszText);
     pszText[nCopy] = 0;
     return nCopy;
 }
 
 LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR nValue) {
-    std::lock_guard guard(Mutex());
-    CWindowObject* pWindow = FindLocked(hWnd);
-    if (pWindow == nullptr || nIndex != GWLP_USERDATA) {
+    if (nIndex != GWLP_USERDATA) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const LONG_PTR nOld = pWindow->nUserData;
-    pWindow->nUserData = nValue;
+    CLockedWindow window(hWnd, Reach::AnyThread, ERROR_INVALID_PARAMETER);
+    if (!window) {
+        return 0;
+    }
+    const LONG_PTR nOld = window->nUserData;
+    window->nUserData = nValue;
     return nOld;
 }
 
 LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex) {
-    std::lock_guard guard(Mutex());
-    CWindowObject* pWindow = FindLocked(hWnd);
-    if (pWindow == nullptr || nIndex != GWLP_USERDATA) {
+    if (nIndex != GWLP_USERDATA) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    return pWindow->nUserData;
+    CLockedWindow window(hWnd, Reach::AnyThread, ERROR_INVALID_PARAMETER);
+    return window ? window->nUserData : 0;
 }
 
 BOOL SetForegroundWindow(HWND hWnd) {
@@ -402,132 +406,12 @@ BOOL SetForegroundWindow(HWND hWnd) {
     return TRUE;
 }
 
-LRESULT SendMessageW(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
-    WNDPROC pfnProc = ProcOf(hWnd);
-    if (pfnProc == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE); // gone, or another thread's
-        return 0;
-    }
-    return pfnProc(hWnd, nMsg, wParam, lParam);
-}
-
-BOOL PostMessageW(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
-    DWORD dwThreadId = GetCurrentThreadId();
-    if (hWnd != nullptr) {
-        std::lock_guard guard(Mutex());
-        CWindowObject* pWindow = FindLocked(hWnd);
-        if (pWindow == nullptr) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return FALSE;
-        }
-        dwThreadId = pWindow->dwThreadId;
-    }
-    MSG msg{};
-    msg.hwnd = hWnd;
-    msg.message = nMsg;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    return Kernel::PostMessageToThread(dwThreadId, msg);
-}
-
-LRESULT DispatchMessageW(const MSG* pMsg) {
-    if (pMsg == nullptr || pMsg->hwnd == nullptr) {
-        return 0;
-    }
-    return SendMessageW(pMsg->hwnd, pMsg->message, pMsg->wParam, pMsg->lParam);
-}
-
-BOOL TranslateMessage(const MSG*) {
-    return FALSE; // no character messages: the program reads none
-}
-
-LRESULT DefWindowProcW(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM) {
-    switch (nMsg) {
-    case WM_CLOSE:
-        (void)DestroyWindow(hWnd); // a window already going needs nothing
-        return 0;
-    case WM_PAINT:
-        (void)ValidateRect(hWnd, nullptr);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_SYSCOMMAND:
-        if (wParam == SC_RESTORE) {
-            (void)ShowWindow(hWnd, SW_RESTORE);
-        }
-        return 0;
-    default:
-        return 0;
-    }
-}
-
-UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse, void* pfnTimerProc) {
-    if (pfnTimerProc != nullptr || hWnd == nullptr) {
-        SetLastError(ERROR_NOT_SUPPORTED); // the program's timers are all window timers
-        return 0;
-    }
-    std::lock_guard guard(Mutex());
-    CWindowObject* pWindow = FindOwnLocked(hWnd);
-    if (pWindow == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    const int64_t nPeriodNs = PlatformClock::MsToNs(std::max<UINT>(nElapse, 10));
-    const int64_t nDueNs = PlatformClock::NowNs() + nPeriodNs;
-    auto& timers = TimersLocked();
-    auto it = std::find_if(timers.begin(), timers.end(), [&](const Timer& timer) {
-        return timer.hWnd == hWnd && timer.nID == nIDEvent;
-    });
-    if (it != timers.end()) {
-        // Setting a timer again restarts it: still one timer.
-        it->nPeriodNs = nPeriodNs;
-        it->nDueNs = nDueNs;
-    } else {
-        timers.push_back(Timer{hWnd, nIDEvent, pWindow->dwThreadId, nPeriodNs, nDueNs});
-    }
-    return nIDEvent;
-}
-
-BOOL KillTimer(HWND hWnd, UINT_PTR nIDEvent) {
-    std::lock_guard guard(Mutex());
-    const auto nErased = std::erase_if(TimersLocked(), [&](const Timer& timer) {
-        return timer.hWnd == hWnd && timer.nID == nIDEvent;
-    });
-    return nErased != 0 ? TRUE : FALSE;
-}
-
-BOOL InvalidateRect(HWND hWnd, const RECT*, BOOL bErase) {
-    std::lock_guard guard(Mutex());
-    CWindowObject* pWindow = FindLocked(hWnd);
-    if (pWindow == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    // The update region is the whole window: the program only ever
-    // invalidates all of it.
-    pWindow->bInvalid = true;
-    pWindow->bErase = pWindow->bErase || bErase != FALSE;
-    return TRUE;
-}
-
-BOOL ValidateRect(HWND hWnd, const RECT*) {
-    std::lock_guard guard(Mutex());
-    CWindowObject* pWindow = FindLocked(hWnd);
-    if (pWindow == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    pWindow->bInvalid = pWindow->bErase = false;
-    return TRUE;
-}
-
 bool GetWindowPixels(HWND hWnd, WindowPixels& pixels) {
-    std::lock_guard guard(Mutex());
-    CWindowObject* pWindow = FindLocked(hWnd);
-    if (pWindow == nullptr) {
+    CLockedWindow window(hWnd, Reach::AnyThread, 0);
+    if (!window) {
         return false;
     }
-    pixels = WindowPixels{pWindow->pixels.data(), pWindow->Width(), pWindow->Height()};
+    pixels = WindowPixels{window->pixels.data(), window->Width(), window->Height()};
     return true;
 }
 
@@ -536,12 +420,14 @@ void MarkWindowDrawn(HWND) {
 }
 
 void SetWindowIconImage(HWND hWnd, const HostImage& icon) {
-    std::lock_guard guard(Mutex());
-    CWindowObject* pWindow = FindLocked(hWnd);
-    if (pWindow == nullptr || icon.pPixels == nullptr || icon.nWidth <= 0 || icon.nHeight <= 0) {
+    if (icon.pPixels == nullptr || icon.nWidth <= 0 || icon.nHeight <= 0) {
         return;
     }
-    pWindow->icon.assign(icon.pPixels, icon.pPixels + icon.nWidth * icon.nHeight);
-    pWindow->nIconWidth = icon.nWidth;
-    pWindow->nIconHeight = icon.nHeight;
+    CLockedWindow window(hWnd, Reach::AnyThread, 0);
+    if (!window) {
+        return;
+    }
+    window->icon.assign(icon.pPixels, icon.pPixels + icon.nWidth * icon.nHeight);
+    window->nIconWidth = icon.nWidth;
+    window->nIconHeight = icon.nHeight;
 }

@@ -6,7 +6,7 @@
 #include "audio/WaveOutThread.h"
 #include "device/KtxInputDevice.h"
 #include "engine/analysis/Analysis.h"
-#include "engine/analysis/EngineConstants.h"
+#include "engine/analysis/CaptureFormat.h"
 #include "platform/afx/CCriticalSection.h"
 #include "platform/afx/CWinApp.h"
 #include "signal/SignalState.h"

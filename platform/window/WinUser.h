@@ -11,15 +11,16 @@
 // client coordinates of the window under the point, WM_KEYDOWN to the focus
 // window, WM_CLOSE, WM_SIZE with SIZE_MINIMIZED), accelerator tables and
 // TranslateAcceleratorW, GetKeyState for the Control key, text on the
-// host's clipboard.
+// host's clipboard, mouse capture (SetCapture / ReleaseCapture /
+// GetCapture, which steer the button messages to the capturing window).
 // The messages of a thread that owns windows come from one wait: posted
 // messages first, then input, then paint, then timers, otherwise a wait on
 // the window host until the next timer or a wake (see Kernel.h).
 //
 // Lacks: non-client areas (a window is all client), window styles beyond
 // visibility, SendMessageW across threads (it fails), timer procedures,
-// mouse capture, more than one top-level window on the screen, update
-// regions finer than the whole window.
+// more than one top-level window on the screen, update regions finer than
+// the whole window.
 #pragma once
 
 #include "platform/gdi/Gdi.h" // RECT

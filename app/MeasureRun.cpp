@@ -2,7 +2,7 @@
 
 #include "app/MeasureReport.h"
 #include "drivers/config/DriverConfig.h"
-#include "drivers/install/InstallDrivers.h"
+#include "drivers/install/DriverBootstrap.h"
 #include "engine/TarvoApp.h"
 #include "platform/instance/SingleInstance.h"
 
@@ -95,8 +95,8 @@ std::vector<ImpulseResult> Measure(CTarvoApp& app, const ProgramArgs& args) {
 
 } // namespace
 
-int RunMeasure(CTarvoApp& app, const ProgramArgs& args, const std::string& instanceFolder,
-               const std::string& folderWarning) {
+int RunMeasure(CTarvoApp& app, CDriverBootstrap& drivers, const ProgramArgs& args,
+               const std::string& instanceFolder, const std::string& folderWarning) {
     DriverConfig config;
     std::string error;
     if (!ReadDriverConfig(config, error)) {
@@ -107,7 +107,7 @@ int RunMeasure(CTarvoApp& app, const ProgramArgs& args, const std::string& insta
     if (!TakeTheDevices(instance, instanceFolder, folderWarning)) {
         return 1;
     }
-    if (!InstallDrivers(config, error)) {
+    if (!drivers.InstallAudio(config, error)) {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         return 2;
     }

@@ -8,12 +8,14 @@
 
 #include <string>
 
+class CDriverBootstrap;
 class CTarvoApp;
 
 // Runs the measurements and shuts the engine down; returns the exit code:
 // 0 when every measurement found its lag, 1 when one did not or a Tarvo
 // window holds the devices, 2 for a configuration error. instanceFolder
 // is where single instance lives (empty: it could not be chosen, and
-// folderWarning says why).
-int RunMeasure(CTarvoApp& app, const ProgramArgs& args, const std::string& instanceFolder,
-               const std::string& folderWarning);
+// folderWarning says why). The input and the output are put in place
+// through drivers, which holds them from then on.
+int RunMeasure(CTarvoApp& app, CDriverBootstrap& drivers, const ProgramArgs& args,
+               const std::string& instanceFolder, const std::string& folderWarning);

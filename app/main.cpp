@@ -15,8 +15,7 @@
 #include "app/ProgramArgs.h"
 #include "drivers/config/DriverConfig.h"
 #include "drivers/headless/HeadlessHost.h"
-#include "drivers/install/InstallDrivers.h"
-#include "drivers/sdl/SdlHost.h"
+#include "drivers/install/DriverBootstrap.h"
 #include "engine/TarvoApp.h"
 #include "platform/afx/AfxMessageBox.h"
 #include "platform/afx/AfxRes.h"
@@ -40,27 +39,12 @@ CTarvoApp theApp;
 // (and then shows that it found nothing).
 constexpr DWORD kDeviceWaitMs = 3000;
 
-struct HostChoice {
-    DisplayKind kind;
-    const char* name;
-};
-constexpr HostChoice kHosts[] = {{DisplayKind::Sdl, kSdlHostName},
-                                 {DisplayKind::Headless, kHeadlessHostName}};
-
-std::unique_ptr<CWindowHost> ConnectHost(DisplayKind kind, std::string& error) {
-    RegisterSdlHost();
-    RegisterHeadlessHost();
-    for (const HostChoice& choice : kHosts) {
-        if (choice.kind == kind) {
-            std::unique_ptr<CWindowHost> pHost = CreateWindowHost(choice.name);
-            if (pHost != nullptr && pHost->Connect(error)) {
-                return pHost;
-            }
-            return nullptr;
-        }
-    }
-    error = "no window host for the chosen display";
-    return nullptr;
+// The drivers live for the whole process and are never destroyed, so that
+// no thread finishing at exit meets a destroyed driver; the host is
+// released before the end.
+CDriverBootstrap& TheDrivers() {
+    static CDriverBootstrap* const pDrivers = new CDriverBootstrap;
+    return *pDrivers;
 }
 
 // The private folder of this user's instances; TARVO_INSTANCE_DIR names
@@ -121,7 +105,7 @@ int main(int argc, char** argv) {
         if (!InstanceFolder(folder, warning)) {
             folder.clear();
         }
-        return theApp.FinishProcess(RunMeasure(theApp, args, folder, warning));
+        return theApp.FinishProcess(RunMeasure(theApp, TheDrivers(), args, folder, warning));
     }
     case ProgramAction::Error:
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -134,13 +118,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         return 2;
     }
-    const DisplayKind display =
-        ResolveDisplay(config.display, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
-    std::unique_ptr<CWindowHost> pHost = ConnectHost(display, error);
-    if (pHost == nullptr) {
+    CDriverBootstrap& drivers = TheDrivers();
+    if (!drivers.ConnectHost(config, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                             error)) {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         return 2;
     }
+    const DisplayKind display = drivers.Display();
+    CWindowHost* const pHost = drivers.Host();
+    // The host goes with this scope, on every way out, as the last thing.
+    struct HostRelease {
+        CDriverBootstrap& drivers;
+        ~HostRelease() { drivers.ReleaseHost(); }
+    } releaseHost{drivers};
     // Headless, the signals end the run as "Exit" does; with a window the
     // toolkit turns them into a close.
     CExitSignals signals;
@@ -166,12 +156,12 @@ int main(int argc, char** argv) {
     if (role == CSingleInstance::Role::Off) {
         std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
     }
-    if (!InstallDrivers(config, error)) {
+    if (!drivers.InstallAudio(config, error)) {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         return 2;
     }
     RegisterTarvoResources();
-    SetThreadWindowHost(pHost.get());
+    SetThreadWindowHost(pHost);
     CHostBoxPresenter boxes(*pHost, GetCurrentThreadId());
     (void)AfxSetMessageBoxPresenter(&boxes);
     // Boxes after the host is gone (at the static application's end) go to
@@ -181,8 +171,7 @@ int main(int argc, char** argv) {
     } resetBoxes;
     // The headless run's script watches every frame the host shows.
     std::unique_ptr<CHeadlessRun> pRun;
-    if (display == DisplayKind::Headless) {
-        auto* pHeadless = static_cast<CHeadlessHost*>(pHost.get());
+    if (CHeadlessHost* const pHeadless = drivers.HeadlessHost(); pHeadless != nullptr) {
         const char* pszTimings = std::getenv("TARVO_TIMINGS");
         pRun = std::make_unique<CHeadlessRun>(
             *pHeadless, ScreenshotPath(), pszTimings != nullptr && *pszTimings == '1', nStartNs);
@@ -227,7 +216,7 @@ int main(int argc, char** argv) {
     signals.RemoveOnEarlyExit(""); // gone, and the name may be another's now
     (void)AfxSetMessageBoxPresenter(nullptr);
     SetThreadWindowHost(nullptr);
-    pHost.reset();
+    drivers.ReleaseHost();
     if (signals.Caught() == 0 && pRun != nullptr &&
         (!pRun->Finished() || pRun->Failed() || !pRun->LagFound())) {
         nExitCode = nExitCode != 0 ? nExitCode : 1;

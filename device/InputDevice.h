@@ -1,4 +1,4 @@
-// The analyser-input interface that the engine's capture thread talks to.
+// The input-device interface that the engine's capture thread talks to.
 // It holds the last requested settings, which outlive the driver's comings
 // and goings, and the threshold event that the driver may signal.
 #pragma once

@@ -1,5 +1,7 @@
-// The analyser input over its stream driver "KTX1:". The driver may come and
-// go while the program runs, so Open only starts a watcher thread; the
+// The program's input device. The analyser is the hardware; its stream
+// driver stands under the device name "KTX1:", and CKtxInputDevice talks to
+// the analyser through that driver. The driver may come and go while the
+// program runs, so Open only starts a watcher thread; the
 // watcher opens the driver when it arrives, sets the hardware up (again
 // after every arrival, and whenever the 500 ms watchdog read shows that the
 // hardware lost its set-up) and closes it when it leaves. Settings made

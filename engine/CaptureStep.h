@@ -2,7 +2,7 @@
 // so that it can be tested and measured on arrays alone.
 #pragma once
 
-#include "engine/analysis/EngineConstants.h"
+#include "engine/analysis/CaptureFormat.h"
 
 #include <cstdint>
 

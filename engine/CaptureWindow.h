@@ -11,7 +11,7 @@
 
 #include "device/KtxInputDevice.h"
 #include "engine/analysis/Analysis.h"
-#include "engine/analysis/EngineConstants.h"
+#include "engine/analysis/CaptureFormat.h"
 #include "platform/afx/CCriticalSection.h"
 
 #include <atomic>

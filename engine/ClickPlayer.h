@@ -5,7 +5,7 @@
 #pragma once
 
 #include "audio/WaveOutThread.h"
-#include "engine/analysis/EngineConstants.h"
+#include "engine/analysis/CaptureFormat.h"
 #include "signal/SignalState.h"
 
 #include <atomic>

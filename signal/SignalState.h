@@ -1,3 +1,5 @@
+// The click generator: SignalState holds where the click is (idle, rising,
+// decaying) and its current value, and writes the click sample by sample.
 #pragma once
 
 #include <cstdint>

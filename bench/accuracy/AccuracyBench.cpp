@@ -29,9 +29,12 @@ constexpr Noise kNoise[] = {{false, NAN},   {false, -60.0}, {false, -40.0}, {fal
                             {true, -35.0},  {true, -30.0},  {true, -20.0}};
 
 bool UseScene(CTarvoApp& app, const SceneParams& params) {
+    // The analyser on the previous scene makes way for one on this scene.
+    static std::shared_ptr<CAnalyserDriver> pAnalyser;
     auto pScene = std::make_shared<CAcousticScene>(params);
-    RemoveSimAnalyser();
-    if (!InstallSimAnalyser(pScene) || !RegisterSimWaveOut(pScene) ||
+    RemoveAnalyser(pAnalyser);
+    pAnalyser = MakeSimAnalyser(pScene);
+    if (!InstallAnalyser(pAnalyser) || !RegisterSimWaveOut(pScene) ||
         !SelectWaveOutBackend(kSimWaveOutName)) {
         return false;
     }

@@ -266,7 +266,7 @@ void CAlsaAnalyser::Attach() {
     pCapture->SetListener([wpShared, wpDriver](CAlsaCapture::Event event) {
         if (event == CAlsaCapture::Event::HardwareLost) {
             if (auto p = wpDriver.lock()) {
-                p->SimulateHardwareReset();
+                p->ResetHardware();
             }
             return;
         }

@@ -7,7 +7,7 @@
 // makes no source, e.g. a device that serves one reader at a time);
 // installing one driver under the analyser's device name and removing it,
 // which the device notifications report as an arrival and a removal; a
-// simulated hardware reset for tests of the owner's watchdog.
+// hardware reset, as after a power glitch or a suspend of the sound card.
 // Lacks: sharing modes beyond what the factory refuses, power management.
 #pragma once
 
@@ -28,18 +28,19 @@ public:
 
     std::unique_ptr<CStreamFile> OpenFile(DWORD dwAccess, DWORD dwShareMode) override;
 
-    // Every register reads 0 afterwards, as after a power glitch; open
-    // handles stay open.
-    void SimulateHardwareReset();
+    // Every register reads 0 afterwards, as after a power glitch or a
+    // suspend; open handles stay open.
+    void ResetHardware();
 
 private:
     const SampleSourceFactory m_makeSource;
     const std::shared_ptr<CAnalyserHardware> m_pHardware;
 };
 
-// Brings pDriver in under the analyser's device name. False when the name
-// is taken.
+// Brings pDriver in under the analyser's device name. False when pDriver is
+// null or the name is taken. The device table is the one record of what is
+// installed; whoever installs holds its driver to take it out again.
 bool InstallAnalyser(std::shared_ptr<CAnalyserDriver> pDriver);
-// Takes pDriver out, if it is the one installed: its handles are cancelled.
-// False when it is not installed.
+// Takes pDriver out, if it is the one under the name: its handles are
+// cancelled. False when it is not installed.
 bool RemoveAnalyser(const std::shared_ptr<CAnalyserDriver>& pDriver);

@@ -224,7 +224,3 @@ bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, int& nWidth
     }
     return true;
 }
-
-void RegisterHeadlessHost() {
-    RegisterWindowHost(kHeadlessHostName, [] { return std::make_unique<CHeadlessHost>(); });
-}

@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-inline constexpr const char* kHeadlessHostName = "headless";
-
 class CHeadlessHost final : public CWindowHost {
 public:
     bool Connect(std::string& error) override;
@@ -72,5 +70,3 @@ bool WritePng(const std::string& path, const uint32_t* pPixels, int nWidth, int 
 // Reads a PNG into 0x00RRGGBB pixels; false with a reason.
 bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, int& nWidth, int& nHeight,
              std::string& error);
-
-void RegisterHeadlessHost();

@@ -293,6 +293,6 @@ bool CSdlHost::SetClipboardText(const std::string& text) {
 
 } // namespace
 
-void RegisterSdlHost() {
-    RegisterWindowHost(kSdlHostName, [] { return std::make_unique<CSdlHost>(); });
+std::unique_ptr<CWindowHost> MakeSdlHost() {
+    return std::make_unique<CSdlHost>();
 }

@@ -11,7 +11,8 @@
 
 #include "platform/window/WindowHost.h"
 
-inline constexpr const char* kSdlHostName = "sdl";
+#include <memory>
+
 // The window's X11 WM class, which the desktop entry names as its
 // StartupWMClass.
 inline constexpr const char* kDesktopClass = "tarvo";
@@ -19,4 +20,5 @@ inline constexpr const char* kDesktopClass = "tarvo";
 // AppStream id): a Wayland compositor matches the window's app id to it.
 inline constexpr const char* kDesktopId = "org.tarvo.Tarvo";
 
-void RegisterSdlHost();
+// A host on the desktop, not yet connected.
+std::unique_ptr<CWindowHost> MakeSdlHost();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/analysis/EngineConstants.h"
+#include "engine/analysis/CaptureFormat.h"
 #include "measure/ImpulseResult.h"
 
 #include <cstdint>

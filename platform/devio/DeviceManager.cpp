@@ -128,12 +128,17 @@ bool ActivateStreamDevice(std::u16string_view name, std::shared_ptr<CStreamDrive
 }
 
 bool DeactivateStreamDevice(std::u16string_view name) {
+    return DeactivateStreamDevice(name, nullptr);
+}
+
+bool DeactivateStreamDevice(std::u16string_view name,
+                            const std::shared_ptr<CStreamDriver>& pDriver) {
     Manager& m = TheManager();
     Device removed;
     {
         std::lock_guard guard(m.mutex);
         Device* pDevice = FindLocked(m, name);
-        if (pDevice == nullptr) {
+        if (pDevice == nullptr || (pDriver != nullptr && pDevice->pDriver != pDriver)) {
             return false;
         }
         removed = std::move(*pDevice);

@@ -1,7 +1,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/kernel/KernelInternal.h"
 #include "platform/kernel/KernelObject.h"
-#include "platform/kernel/KernelTesting.h"
 
 #include <unordered_map>
 
@@ -96,7 +96,7 @@ BOOL CloseHandle(HANDLE hObject) {
     return TRUE;
 }
 
-size_t KernelTesting::OpenHandleCount() {
+size_t Kernel::OpenHandleCount() {
     Kernel::HandleTable& t = Kernel::Table();
     std::lock_guard guard(t.mutex);
     return t.objects.size();

@@ -3,6 +3,8 @@
 
 #include "platform/kernel/WinTypes.h"
 
+#include <cstddef>
+
 class CThreadMessageSource;
 
 namespace Kernel {
@@ -17,5 +19,12 @@ void SetCurrentThreadId(DWORD dwThreadId);
 
 // The calling thread's message source, or null.
 CThreadMessageSource* CurrentThreadSource();
+
+// While set, CreateThread fails as a system without resources for another
+// thread does; the failure path is otherwise all but unreachable.
+void RefuseThreadCreation(bool bRefuse);
+
+// How many handles are open now, of every kind.
+size_t OpenHandleCount();
 
 } // namespace Kernel

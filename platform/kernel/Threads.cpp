@@ -2,7 +2,6 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/KernelInternal.h"
 #include "platform/kernel/KernelObject.h"
-#include "platform/kernel/KernelTesting.h"
 #include "platform/thread/StartThread.h"
 
 #include <atomic>
@@ -23,7 +22,7 @@ public:
 };
 
 std::atomic<DWORD> g_nextThreadId{1};
-std::atomic<bool> g_bFailThreadCreation{false};
+std::atomic<bool> g_bRefuseThreadCreation{false};
 thread_local DWORD t_dwThreadId = 0;
 
 void RunThread(std::shared_ptr<CThreadObject> pThread, DWORD dwId, LPTHREAD_START_ROUTINE pfnStart,
@@ -52,15 +51,11 @@ void SetCurrentThreadId(DWORD dwThreadId) {
     t_dwThreadId = dwThreadId;
 }
 
-} // namespace Kernel
-
-namespace KernelTesting {
-
-void FailThreadCreation(bool bFail) {
-    g_bFailThreadCreation = bFail;
+void RefuseThreadCreation(bool bRefuse) {
+    g_bRefuseThreadCreation = bRefuse;
 }
 
-} // namespace KernelTesting
+} // namespace Kernel
 
 DWORD GetCurrentThreadId() {
     if (t_dwThreadId == 0) {
@@ -75,7 +70,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE pfnSta
         SetLastError(pfnStart == nullptr ? ERROR_INVALID_PARAMETER : ERROR_NOT_SUPPORTED);
         return nullptr;
     }
-    if (g_bFailThreadCreation) {
+    if (g_bRefuseThreadCreation) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }

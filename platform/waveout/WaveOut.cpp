@@ -267,7 +267,7 @@ struct WaveOutState {
     std::unordered_map<uintptr_t, std::shared_ptr<CWaveOutDevice>> devices;
     uintptr_t nextHandle = 0x7000; // never reused, so a stale handle stays invalid
     std::map<std::string, std::shared_ptr<CWaveOutBackend>, std::less<>> backends;
-    std::string selected = "sim";
+    std::string selected; // none until the program or a test selects one
 };
 
 WaveOutState& State() {

@@ -1,13 +1,14 @@
 // What stands behind the wave mapper: the seam between the waveform-output
-// calls and an output device (the simulated room, silence, a test's faulty
-// device, later a real sound card). The calls in WaveOut.h keep the
+// calls and an output device (the simulated room, silence, an ALSA sound
+// card, a test's faulty device). The calls in WaveOut.h keep the
 // headers' flags, check every argument, keep the queue, run the thread that
 // posts the callback messages in order, and shut down; a backend only
 // checks the format, opens, plays what it is given in order and says how
 // far it has played.
 //
-// Backends are registered by name; one of them is selected for WAVE_MAPPER
-// ("sim" until another is selected). A device keeps the backend it was
+// Backends are registered by name; the one selected stands behind
+// WAVE_MAPPER (none until one is selected: opens fail with
+// MMSYSERR_NODRIVER). A device keeps the backend it was
 // opened on, whatever is registered or selected later.
 #pragma once
 

@@ -11,8 +11,8 @@
 // client coordinates of the window under the point, WM_KEYDOWN to the focus
 // window, WM_CLOSE, WM_SIZE with SIZE_MINIMIZED), accelerator tables and
 // TranslateAcceleratorW, GetKeyState for the Control key, text on the
-// host's clipboard, mouse capture (SetCapture: every mouse message to one
-// window).
+// host's clipboard, mouse capture (SetCapture / ReleaseCapture /
+// GetCapture, which steer the button messages to the capturing window).
 // The messages of a thread that owns windows come from one wait: posted
 // messages first, then input, then paint, then timers, otherwise a wait on
 // the window host until the next timer or a wake (see Kernel.h).

@@ -12,10 +12,8 @@
 #include "platform/kernel/WinTypes.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
 struct HostEvent {
     enum class Kind {
@@ -79,14 +77,6 @@ public:
         return false;
     }
 };
-
-using WindowHostFactory = std::function<std::unique_ptr<CWindowHost>()>;
-
-// Registers a factory under name, replacing one of the same name.
-void RegisterWindowHost(std::string_view name, WindowHostFactory factory);
-bool IsWindowHostRegistered(std::string_view name);
-// Makes a new host of that name; null when none is registered.
-std::unique_ptr<CWindowHost> CreateWindowHost(std::string_view name);
 
 // Installs the host that shows the calling thread's top-level window and
 // whose wait that thread's GetMessageW uses from now on. The host must stay

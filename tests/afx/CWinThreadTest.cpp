@@ -1,6 +1,6 @@
 #include "platform/afx/CWinThread.h"
 
-#include "platform/kernel/KernelTesting.h"
+#include "tests/support/KernelTesting.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

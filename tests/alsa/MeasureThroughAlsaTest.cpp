@@ -5,7 +5,7 @@
 #include "AlsaSupport.h"
 #include "TestCard.h"
 #include "drivers/config/DriverConfig.h"
-#include "drivers/install/InstallDrivers.h"
+#include "drivers/install/DriverBootstrap.h"
 #include "engine/TarvoApp.h"
 
 #include <cstdio>
@@ -31,7 +31,7 @@ protected:
             m_pApp->ExitInstance();
             m_pApp.reset();
         }
-        RemoveInstalledDrivers();
+        m_drivers.RemoveAudio();
         for (const char* name : {"TARVO_INPUT", "TARVO_OUTPUT", "TARVO_ALSA_CONFIG"}) {
             unsetenv(name);
         }
@@ -43,9 +43,10 @@ protected:
         setenv("TARVO_OUTPUT", pszOutput, 1);
         setenv("TARVO_ALSA_CONFIG", m_configPath.c_str(), 1);
         DriverConfig config;
-        bOk = ReadDriverConfig(config, error) && InstallDrivers(config, error);
+        bOk = ReadDriverConfig(config, error) && m_drivers.InstallAudio(config, error);
     }
 
+    CDriverBootstrap m_drivers;
     std::string m_configPath;
     std::unique_ptr<CTarvoApp> m_pApp;
 };

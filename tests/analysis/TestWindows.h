@@ -9,7 +9,7 @@
 // the caller's buffers are reused.
 #pragma once
 
-#include "engine/analysis/EngineConstants.h"
+#include "engine/analysis/CaptureFormat.h"
 #include "signal/SignalState.h"
 
 #include <algorithm>

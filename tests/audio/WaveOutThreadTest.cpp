@@ -3,12 +3,12 @@
 // that each step can be watched.
 #include "audio/WaveOutThread.h"
 
-#include "drivers/fault/FaultWaveOut.h"
 #include "platform/clock/Clock.h"
-#include "platform/kernel/KernelTesting.h"
 #include "platform/waveout/WaveOutBackend.h"
 #include "tests/audio/WaveOutTestSupport.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/KernelTesting.h"
+#include "tests/support/fault/FaultWaveOut.h"
 
 #include <algorithm>
 #include <future>

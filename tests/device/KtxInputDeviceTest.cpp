@@ -5,8 +5,8 @@
 #include "platform/clock/Clock.h"
 #include "platform/devio/DevIo.h"
 #include "platform/devio/DevIoTesting.h"
-#include "platform/kernel/KernelTesting.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/KernelTesting.h"
 
 #include <algorithm>
 #include <array>

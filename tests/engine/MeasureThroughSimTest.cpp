@@ -1,7 +1,6 @@
 // Whole measurements through the simulated analyser and output: the click
 // that the engine plays is heard by the simulated microphones, and the lag
 // measured must be the scene's to the sample.
-#include "drivers/fault/FaultWaveOut.h"
 #include "drivers/null/NullWaveOut.h"
 #include "drivers/scene/AcousticScene.h"
 #include "drivers/sim/SimAnalyser.h"
@@ -10,6 +9,7 @@
 #include "measure/ResultText.h"
 #include "platform/afx/AfxMessageBox.h"
 #include "tests/support/EngineProbe.h"
+#include "tests/support/fault/FaultWaveOut.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -25,7 +25,8 @@ protected:
         m_pScene = std::make_shared<CAcousticScene>(params);
         ASSERT_TRUE(RegisterSimWaveOut(m_pScene));
         ASSERT_TRUE(SelectWaveOutBackend(kSimWaveOutName));
-        ASSERT_TRUE(InstallSimAnalyser(m_pScene));
+        m_pAnalyser = MakeSimAnalyser(m_pScene);
+        ASSERT_TRUE(InstallAnalyser(m_pAnalyser));
         m_pApp = std::make_unique<CTarvoApp>();
         ASSERT_TRUE(m_pApp->StartCaptureThread());
         // Until the capture thread has sent its settings to the open device
@@ -38,7 +39,7 @@ protected:
             m_pApp->ExitInstance();
             m_pApp.reset();
         }
-        RemoveSimAnalyser();
+        RemoveAnalyser(m_pAnalyser);
     }
 
     static double Expected(const SceneParams& p) {
@@ -46,6 +47,7 @@ protected:
     }
 
     std::shared_ptr<CAcousticScene> m_pScene;
+    std::shared_ptr<CAnalyserDriver> m_pAnalyser;
     std::unique_ptr<CTarvoApp> m_pApp;
 };
 
@@ -191,7 +193,7 @@ TEST_F(MeasureThroughSim, AnAnalyserGoneAfterAGoodMeasurementIsNotFound) {
     SceneParams p; // the default scene: 10 ms
     Start(p);
     ASSERT_TRUE(m_pApp->MeasureLag().found);
-    ASSERT_TRUE(RemoveSimAnalyser());
+    ASSERT_TRUE(RemoveAnalyser(m_pAnalyser));
     const ImpulseResult r = m_pApp->MeasureLag();
     EXPECT_FALSE(r.found);
     EXPECT_EQ(r.reason, MeasureReason::NoAnalyser) << ReasonWord(r.reason);

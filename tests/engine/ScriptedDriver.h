@@ -8,7 +8,7 @@
 // capture thread's allocations.
 #pragma once
 
-#include "engine/analysis/EngineConstants.h"
+#include "engine/analysis/CaptureFormat.h"
 #include "platform/devio/StreamDriver.h"
 
 #include <array>

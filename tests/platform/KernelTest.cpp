@@ -1,7 +1,7 @@
 #include "platform/kernel/Kernel.h"
 
 #include "platform/clock/Clock.h"
-#include "platform/kernel/KernelTesting.h"
+#include "tests/support/KernelTesting.h"
 
 #include <atomic>
 #include <chrono>

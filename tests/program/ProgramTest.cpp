@@ -4,7 +4,7 @@
 // a person would. The test reads the program's state only on the UI thread
 // (RunOnUi), so that it races with nothing.
 #include "drivers/headless/HeadlessHost.h"
-#include "drivers/install/InstallDrivers.h"
+#include "drivers/install/DriverBootstrap.h"
 #include "drivers/sim/SimAnalyser.h"
 #include "engine/TarvoApp.h"
 #include "measure/ResultText.h"
@@ -64,7 +64,7 @@ protected:
     void Start(const DriverConfig& config) {
         RegisterTarvoResources();
         std::string error;
-        ASSERT_TRUE(InstallDrivers(config, error)) << error;
+        ASSERT_TRUE(m_drivers.InstallAudio(config, error)) << error;
         m_pApp = std::make_unique<CTestApp>();
         m_host.SetPresentObserver([this] { RecordFrame(); });
         std::promise<DWORD> started;
@@ -94,7 +94,7 @@ protected:
             m_ui.join();
         }
         m_pApp.reset();
-        RemoveSimAnalyser();
+        m_drivers.RemoveAudio();
     }
 
     // Runs task on the UI thread and waits for it.
@@ -203,6 +203,7 @@ protected:
         return nCount;
     }
 
+    CDriverBootstrap m_drivers;
     CHeadlessHost m_host;
     std::unique_ptr<CTestApp> m_pApp;
     std::thread m_ui;

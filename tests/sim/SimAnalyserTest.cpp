@@ -54,7 +54,7 @@ uint32_t Word(const BYTE* p, size_t nIndex) {
 class SimAnalyser : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(InstallSimAnalyser(m_pScene));
+        ASSERT_TRUE(InstallAnalyser(m_pAnalyser));
         m_hDevice = CreateFileW(u"KTX1:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(m_hDevice, INVALID_HANDLE_VALUE);
     }
@@ -62,7 +62,7 @@ protected:
         if (m_hDevice != INVALID_HANDLE_VALUE) {
             CloseHandle(m_hDevice);
         }
-        RemoveSimAnalyser();
+        RemoveAnalyser(m_pAnalyser);
         PlatformClock::SetSpeed(1.0);
     }
 
@@ -81,6 +81,7 @@ protected:
 
     std::shared_ptr<CAcousticScene> m_pScene =
         std::make_shared<CAcousticScene>(IdentifiableScene());
+    std::shared_ptr<CAnalyserDriver> m_pAnalyser = MakeSimAnalyser(m_pScene);
     HANDLE m_hDevice = INVALID_HANDLE_VALUE;
 };
 
@@ -208,7 +209,7 @@ TEST_F(SimAnalyser, RegistersReadBackAndAResetClearsThemAll) {
 
     EXPECT_TRUE(WriteRegister(m_hDevice, 1, 0x048F));
     EXPECT_TRUE(WriteRegister(m_hDevice, 10, Ktx::kWatchdogMarker));
-    ASSERT_TRUE(ResetSimAnalyser());
+    m_pAnalyser->ResetHardware();
     for (int nIndex : {0, 1, 2, 3, 6, 7, 8, 10, 12, 13, 14, 15}) {
         EXPECT_EQ(ReadRegister(m_hDevice, nIndex), 0) << nIndex;
     }
@@ -260,12 +261,15 @@ TEST_F(SimAnalyser, CancellingTheFileEndsABlockedRead) {
 
 TEST(SimAnalyserInstall, OneAtATimeAndOnlyWhatWasInstalledIsRemoved) {
     auto pScene = std::make_shared<CAcousticScene>(SceneParams{});
-    EXPECT_FALSE(InstallSimAnalyser(nullptr));
-    EXPECT_FALSE(RemoveSimAnalyser());
-    EXPECT_FALSE(ResetSimAnalyser());
-    ASSERT_TRUE(InstallSimAnalyser(pScene));
-    EXPECT_FALSE(InstallSimAnalyser(pScene));
-    EXPECT_TRUE(RemoveSimAnalyser());
+    const auto pFirst = MakeSimAnalyser(pScene);
+    const auto pSecond = MakeSimAnalyser(pScene);
+    EXPECT_EQ(MakeSimAnalyser(nullptr), nullptr);
+    EXPECT_FALSE(InstallAnalyser(nullptr));
+    EXPECT_FALSE(RemoveAnalyser(pFirst)); // not installed yet
+    ASSERT_TRUE(InstallAnalyser(pFirst));
+    EXPECT_FALSE(InstallAnalyser(pSecond));
+    EXPECT_FALSE(RemoveAnalyser(pSecond)); // another's stays in
+    EXPECT_TRUE(RemoveAnalyser(pFirst));
     EXPECT_EQ(CreateFileW(u"KTX1:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
               INVALID_HANDLE_VALUE);
 }

@@ -29,7 +29,7 @@ int64_t FirstAbove(const std::vector<int16_t>& samples, int16_t nThreshold) {
 class SimEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(InstallSimAnalyser(m_pScene));
+        ASSERT_TRUE(InstallAnalyser(m_pAnalyser));
         ASSERT_TRUE(m_device.Open());
         ASSERT_TRUE(Eventually([&] { return m_device.IsOpen(); }));
         // What the capture thread does once the driver is open.
@@ -39,7 +39,7 @@ protected:
     }
     void TearDown() override {
         m_device.Close();
-        RemoveSimAnalyser();
+        RemoveAnalyser(m_pAnalyser);
         PlatformClock::SetSpeed(1.0);
     }
 
@@ -76,6 +76,7 @@ protected:
 
     std::shared_ptr<CAcousticScene> m_pScene =
         std::make_shared<CAcousticScene>(IdentifiableScene());
+    std::shared_ptr<CAnalyserDriver> m_pAnalyser = MakeSimAnalyser(m_pScene);
     CKtxInputDevice m_device;
 };
 
@@ -109,7 +110,7 @@ TEST_F(SimEndToEnd, AHardwareResetIsNoticedAndTheSetUpSentAgain) {
     ASSERT_TRUE(m_device.ReadRegister(Ktx::kRegisterWatchdog, &nMarker));
     ASSERT_EQ(nMarker, Ktx::kWatchdogMarker);
 
-    ASSERT_TRUE(ResetSimAnalyser());
+    m_pAnalyser->ResetHardware();
     // Everything the set-up wrote comes back: the marker, the last hardware
     // control word on the port, and mode 3's channel order.
     EXPECT_TRUE(Eventually([&] {
@@ -123,9 +124,9 @@ TEST_F(SimEndToEnd, AHardwareResetIsNoticedAndTheSetUpSentAgain) {
 }
 
 TEST_F(SimEndToEnd, RemovalAndReturnOfTheSimulatorReopensTheDevice) {
-    ASSERT_TRUE(RemoveSimAnalyser());
+    ASSERT_TRUE(RemoveAnalyser(m_pAnalyser));
     ASSERT_TRUE(Eventually([&] { return !m_device.IsOpen(); }));
-    ASSERT_TRUE(InstallSimAnalyser(m_pScene));
+    ASSERT_TRUE(InstallAnalyser(m_pAnalyser));
     ASSERT_TRUE(Eventually([&] { return m_device.IsOpen(); }));
     // The new hardware got the stored format: block reads deliver again.
     int64_t nDelay1 = -1, nDelay2 = -1;

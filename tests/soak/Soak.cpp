@@ -26,8 +26,8 @@
 #include "drivers/sim/SimWaveOut.h"
 #include "engine/TarvoApp.h"
 #include "measure/ResultText.h"
-#include "platform/kernel/KernelTesting.h"
 #include "tests/support/EngineProbe.h"
+#include "tests/support/KernelTesting.h"
 
 #include <algorithm>
 #include <array>
@@ -261,13 +261,15 @@ void SleepMs(std::mt19937& rng, int nLo, int nHi) {
 
 struct World {
     std::shared_ptr<CAcousticScene> pScene;
+    std::shared_ptr<CAnalyserDriver> pAnalyser;
     std::unique_ptr<CTarvoApp> pApp;
 };
 
 bool SetUp(World& world) {
     world.pScene = std::make_shared<CAcousticScene>(SceneParams{});
+    world.pAnalyser = MakeSimAnalyser(world.pScene);
     if (!RegisterSimWaveOut(world.pScene) || !SelectWaveOutBackend(kSimWaveOutName) ||
-        !InstallSimAnalyser(world.pScene)) {
+        !InstallAnalyser(world.pAnalyser)) {
         std::printf("soak: the simulated devices could not be put in place\n");
         return false;
     }
@@ -394,7 +396,7 @@ void PlugCycles(World& world, int nCycles, unsigned nSeed, PlugState& state, Pro
             // The watchdog must notice and send the set-up again.
             const uint32_t nSerial = device.StreamSerial();
             const auto t0 = Clock::now();
-            ResetSimAnalyser();
+            world.pAnalyser->ResetHardware();
             while (device.StreamSerial() == nSerial &&
                    Clock::now() - t0 < std::chrono::seconds(5)) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -412,9 +414,9 @@ void PlugCycles(World& world, int nCycles, unsigned nSeed, PlugState& state, Pro
             // Back in place once the device object has handled both the
             // removal and the arrival: two stream breaks.
             const uint32_t nSerial = device.StreamSerial();
-            RemoveSimAnalyser();
+            RemoveAnalyser(world.pAnalyser);
             SleepMs(rng, 0, 150);
-            InstallSimAnalyser(world.pScene);
+            InstallAnalyser(world.pAnalyser);
             const auto t0 = Clock::now();
             while (device.StreamSerial() - nSerial < 2 &&
                    Clock::now() - t0 < std::chrono::seconds(5)) {
@@ -536,7 +538,7 @@ int main(int argc, char** argv) {
         return world.pApp->FinishProcess(1);
     }
     world.pApp.reset();
-    RemoveSimAnalyser();
+    RemoveAnalyser(world.pAnalyser);
     std::printf("soak: %s\n", bPassed ? "passed" : "FAILED");
     return bPassed ? nExit : 1;
 }

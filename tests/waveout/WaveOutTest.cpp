@@ -1,12 +1,12 @@
 #include "platform/waveout/WaveOut.h"
 
-#include "drivers/fault/FaultWaveOut.h"
 #include "drivers/null/NullWaveOut.h"
 #include "drivers/sim/SimWaveOut.h"
 #include "platform/afx/CWinThread.h"
 #include "platform/clock/Clock.h"
 #include "platform/waveout/PacedWaveOutStream.h"
 #include "platform/waveout/WaveOutBackend.h"
+#include "tests/support/fault/FaultWaveOut.h"
 
 #include <condition_variable>
 #include <gtest/gtest.h>

@@ -200,13 +200,6 @@ TEST_F(WindowFixture, ResettingATimerKeepsOneTimer) {
     EXPECT_FALSE(KillTimer(m_hFrame, 1234)); // there was only one
 }
 
-TEST(WindowHostTable, HostsArePickedByName) {
-    RegisterHeadlessHost();
-    EXPECT_TRUE(IsWindowHostRegistered("headless"));
-    EXPECT_NE(CreateWindowHost("headless"), nullptr);
-    EXPECT_EQ(CreateWindowHost("nonesuch"), nullptr);
-}
-
 } // namespace
 
 namespace {

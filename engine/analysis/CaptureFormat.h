@@ -1,9 +1,11 @@
+// The capture's format: the sample rate, the block, one second of history
+// per channel, the click's length and the capture window, shared by the
+// capture loop and the analysis. The rate and the block are the analyser
+// stream's own.
 #pragma once
 
 #include "device/protocol/Protocol.h"
 
-// Audio format and buffer sizes shared by the capture loop and the analysis. The rate and the
-// block are the analyser stream's own.
 inline constexpr int kSampleRate = Ktx::kSampleRate;
 inline constexpr int kBlockSamples = Ktx::kBlockSamples; // one capture block, 100 ms
 inline constexpr int kHistorySamples = kSampleRate;      // one second of history per channel

@@ -1,31 +1,19 @@
-#include "drivers/install/InstallDrivers.h"
+#include "drivers/install/DriverBootstrap.h"
 
 #include "drivers/alsa/AlsaAnalyser.h"
 #include "drivers/alsa/AlsaDevices.h"
 #include "drivers/alsa/AlsaWaveOut.h"
+#include "drivers/headless/HeadlessHost.h"
 #include "drivers/null/NullWaveOut.h"
+#include "drivers/sdl/SdlHost.h"
 #include "drivers/sim/SimAnalyser.h"
 #include "drivers/sim/SimWaveOut.h"
 #include "platform/file/BoundedFile.h"
 #include "platform/text/Quote.h"
 
 #include <cstdio>
-#include <memory>
-#include <mutex>
 
 namespace {
-
-// The ALSA analyser's watcher runs for the whole process. Never destroyed,
-// so that no thread finishing at exit meets a destroyed object.
-struct Installed {
-    std::mutex mutex;
-    std::unique_ptr<CAlsaAnalyser> pAlsaInput;
-};
-
-Installed& TheInstalled() {
-    static Installed* pInstalled = new Installed;
-    return *pInstalled;
-}
 
 // An ALSA configuration is a few kilobytes (the system's whole alsa.conf is
 // about 20 kB); 1 MiB leaves room for any real one while a device such as
@@ -49,25 +37,6 @@ bool LoadAlsaConfig(const std::string& path, AlsaConfigPtr& pConfig, std::string
         error = "TARVO_ALSA_CONFIG=" + Quote(path, kMaxQuotedPathChars) + ": " + why;
         return false;
     }
-    return true;
-}
-
-bool InstallInput(const DriverConfig& config, const std::shared_ptr<CAcousticScene>& pScene,
-                  const AlsaConfigPtr& pAlsaConfig, std::string& error) {
-    if (config.input == InputKind::Sim && !InstallSimAnalyser(pScene)) {
-        error = "the simulated analyser could not be installed as KTX1:";
-        return false;
-    }
-    if (config.input != InputKind::Alsa) {
-        return true;
-    }
-    auto pAnalyser = std::make_unique<CAlsaAnalyser>(config.inputPcm, pAlsaConfig);
-    if (!pAnalyser->Start(error)) {
-        return false;
-    }
-    Installed& installed = TheInstalled();
-    std::lock_guard guard(installed.mutex);
-    installed.pAlsaInput = std::move(pAnalyser);
     return true;
 }
 
@@ -108,7 +77,42 @@ bool InstallOutput(const DriverConfig& config, const std::shared_ptr<CAcousticSc
 
 } // namespace
 
-bool InstallDrivers(const DriverConfig& config, std::string& error) {
+CDriverBootstrap::CDriverBootstrap() = default;
+
+CDriverBootstrap::~CDriverBootstrap() {
+    RemoveAudio();
+    ReleaseHost();
+}
+
+bool CDriverBootstrap::ConnectHost(const DriverConfig& config, const char* pszDisplay,
+                                   const char* pszWaylandDisplay, std::string& error) {
+    ReleaseHost();
+    const DisplayKind display = ResolveDisplay(config.display, pszDisplay, pszWaylandDisplay);
+    std::unique_ptr<CWindowHost> pHost;
+    CHeadlessHost* pHeadless = nullptr;
+    if (display == DisplayKind::Headless) {
+        auto pInMemory = std::make_unique<CHeadlessHost>();
+        pHeadless = pInMemory.get();
+        pHost = std::move(pInMemory);
+    } else {
+        pHost = MakeSdlHost();
+    }
+    if (!pHost->Connect(error)) {
+        return false;
+    }
+    m_pHost = std::move(pHost);
+    m_pHeadless = pHeadless;
+    m_display = display;
+    return true;
+}
+
+void CDriverBootstrap::ReleaseHost() {
+    m_pHeadless = nullptr;
+    m_pHost.reset();
+}
+
+bool CDriverBootstrap::InstallAudio(const DriverConfig& config, std::string& error) {
+    RemoveAudio();
     AlsaConfigPtr pAlsaConfig;
     if (config.input == InputKind::Alsa || config.output == OutputKind::Alsa) {
         QuietAlsaErrors(); // our own lines say what went wrong
@@ -117,23 +121,32 @@ bool InstallDrivers(const DriverConfig& config, std::string& error) {
         }
     }
     auto pScene = std::make_shared<CAcousticScene>(config.scene);
-    if (!InstallOutput(config, pScene, pAlsaConfig, error) ||
-        !InstallInput(config, pScene, pAlsaConfig, error)) {
-        RemoveInstalledDrivers();
+    if (!InstallOutput(config, pScene, pAlsaConfig, error)) {
         return false;
+    }
+    if (config.input == InputKind::Sim) {
+        auto pDriver = MakeSimAnalyser(pScene);
+        if (!InstallAnalyser(pDriver)) {
+            error = "the simulated analyser could not be installed as KTX1:";
+            return false;
+        }
+        m_pSimInput = std::move(pDriver);
+    } else if (config.input == InputKind::Alsa) {
+        auto pAnalyser = std::make_unique<CAlsaAnalyser>(config.inputPcm, pAlsaConfig);
+        if (!pAnalyser->Start(error)) {
+            return false;
+        }
+        m_pAlsaInput = std::move(pAnalyser);
     }
     return true;
 }
 
-void RemoveInstalledDrivers() {
-    std::unique_ptr<CAlsaAnalyser> pAlsaInput;
-    {
-        Installed& installed = TheInstalled();
-        std::lock_guard guard(installed.mutex);
-        pAlsaInput = std::move(installed.pAlsaInput);
+void CDriverBootstrap::RemoveAudio() {
+    m_pAlsaInput.reset(); // stops its watcher and takes it out of KTX1:
+    if (m_pSimInput != nullptr) {
+        (void)RemoveAnalyser(m_pSimInput); // false when something took it out, which is fine
+        m_pSimInput.reset();
     }
-    pAlsaInput.reset();        // stops its watcher and takes it out of KTX1:
-    (void)RemoveSimAnalyser(); // false when none was installed, which is fine
 }
 
 int RunListDevices() {

@@ -1,4 +1,4 @@
-#include "drivers/fault/FaultWaveOut.h"
+#include "tests/support/fault/FaultWaveOut.h"
 
 #include "drivers/null/NullWaveOut.h"
 #include "platform/clock/Clock.h"

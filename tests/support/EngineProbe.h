@@ -11,9 +11,8 @@ struct EngineProbe {
         : m_inputDevice(app.m_inputDevice), m_history1(app.m_capture.m_history1),
           m_history2(app.m_capture.m_history2), m_bStopCapture(app.m_capture.m_bStopCapture),
           m_lock(app.m_capture.m_lock), m_bMeasuring(app.m_capture.m_bMeasuring),
-          m_player(app.m_player), m_waveOut(app.m_player.m_waveOut),
-          m_lagSeconds(app.m_lagSeconds), m_clickPos(app.m_player.m_clickPos),
-          m_click(app.m_player.m_click) {}
+          m_player(app.m_player), m_waveOut(app.m_player.m_waveOut), m_lagSeconds(app.m_lagSeconds),
+          m_clickPos(app.m_player.m_clickPos), m_click(app.m_player.m_click) {}
 
     CKtxInputDevice& m_inputDevice;
     int16_t (&m_history1)[kHistorySamples];

@@ -4,6 +4,7 @@
 #include "platform/afx/CFrameWnd.h"
 #include "platform/afx/CWinApp.h"
 #include "platform/clock/Clock.h"
+#include "platform/png/Png.h"
 #include "platform/text/Quote.h"
 #include "ui/TarvoView.h"
 

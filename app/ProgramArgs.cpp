@@ -222,14 +222,11 @@ Exit status:
 std::string VersionText() {
     // The file version of the program's version record.
     RegisterTarvoResources();
-    const HMODULE hModule = GetModuleHandleW(nullptr);
-    HRSRC hResource = FindResourceW(hModule, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
-    const auto* pRecord =
-        hResource != nullptr
-            ? static_cast<const VERSION_RECORD*>(LockResource(LoadResource(hModule, hResource)))
-            : nullptr;
+    const auto bytes =
+        ResourceBytes(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
     std::string text = "tarvo (no version record)\n";
-    if (pRecord != nullptr) {
+    if (bytes && bytes->size() >= sizeof(VERSION_RECORD)) {
+        const auto* pRecord = reinterpret_cast<const VERSION_RECORD*>(bytes->data());
         text = "tarvo " + std::to_string(pRecord->dwFileVersionMS >> 16) + "." +
                std::to_string(pRecord->dwFileVersionMS & 0xFFFFu) + "." +
                std::to_string(pRecord->dwFileVersionLS >> 16) + "." +

@@ -1,12 +1,9 @@
 #include "drivers/headless/HeadlessHost.h"
 
 #include "platform/clock/Clock.h"
-#include "platform/file/ReplacingFile.h"
-#include "platform/text/Quote.h"
 
 #include <chrono>
 #include <cstdio>
-#include <png.h>
 
 bool CHeadlessHost::Connect(std::string&) {
     return true;
@@ -165,62 +162,4 @@ std::vector<std::string> CHeadlessHost::Boxes() const {
 void CHeadlessHost::SetPresentObserver(std::function<void()> observer) {
     std::lock_guard guard(m_mutex);
     m_observer = std::move(observer);
-}
-
-bool WritePng(const std::string& path, const uint32_t* pPixels, int nWidth, int nHeight,
-              std::string& error) {
-    std::vector<uint8_t> rgb;
-    rgb.reserve(static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight) * 3);
-    for (ptrdiff_t i = 0; i < static_cast<ptrdiff_t>(nWidth) * nHeight; ++i) {
-        rgb.push_back(static_cast<uint8_t>(pPixels[i] >> 16));
-        rgb.push_back(static_cast<uint8_t>(pPixels[i] >> 8));
-        rgb.push_back(static_cast<uint8_t>(pPixels[i]));
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(nWidth);
-    image.height = static_cast<png_uint_32>(nHeight);
-    image.format = PNG_FORMAT_RGB;
-    // Written beside the target and moved over it when whole: a failed
-    // write leaves the target as it was, and nothing that this call did not
-    // create is ever removed.
-    CReplacingFile file;
-    std::string why;
-    if (!file.Open(path, why)) {
-        error = "cannot write " + Quote(path, kMaxQuotedPathChars) + ": " + why;
-        return false;
-    }
-    if (png_image_write_to_stdio(&image, file.Stream(), 0, rgb.data(), 0, nullptr) == 0) {
-        error = "cannot write " + Quote(path, kMaxQuotedPathChars) + ": " + image.message;
-        return false;
-    }
-    if (!file.Commit(why)) {
-        error = "cannot write " + Quote(path, kMaxQuotedPathChars) + ": " + why;
-        return false;
-    }
-    return true;
-}
-
-bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, int& nWidth, int& nHeight,
-             std::string& error) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        error = "cannot read " + Quote(path, kMaxQuotedPathChars) + ": " + image.message;
-        return false;
-    }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
-        error = "cannot read " + Quote(path, kMaxQuotedPathChars) + ": " + image.message;
-        return false;
-    }
-    nWidth = static_cast<int>(image.width);
-    nHeight = static_cast<int>(image.height);
-    pixels.resize(static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight));
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        pixels[i] = static_cast<uint32_t>(rgb[3 * i]) << 16 |
-                    static_cast<uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
-    }
-    return true;
 }

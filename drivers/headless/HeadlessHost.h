@@ -1,6 +1,6 @@
 // The window host without a display: the top-level window lives in memory.
-// Tests and scripts inject taps and keys, read the last presented frame as
-// pixels and write it as a PNG. Message boxes are one line on standard
+// Tests and scripts inject taps and keys and read the last presented frame
+// as pixels (a run without a display writes them as a PNG). Message boxes are one line on standard
 // error, answered with their first button. The clipboard is kept in memory
 // for tests to read.
 #pragma once
@@ -63,10 +63,3 @@ private:
     std::string m_clipboard;
     std::function<void()> m_observer;
 };
-
-// Writes 0x00RRGGBB pixels as an 8-bit RGB PNG; false with a reason.
-bool WritePng(const std::string& path, const uint32_t* pPixels, int nWidth, int nHeight,
-              std::string& error);
-// Reads a PNG into 0x00RRGGBB pixels; false with a reason.
-bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, int& nWidth, int& nHeight,
-             std::string& error);

@@ -136,16 +136,13 @@ BOOL CCommandBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
 
 BOOL CCommandBar::InsertMenuBar(UINT nMenuID) {
     const HINSTANCE hInstance = AfxGetResourceHandle();
-    HRSRC hResource =
-        FindResourceW(hInstance, MAKEINTRESOURCEW(static_cast<WORD>(nMenuID)), RT_MENU);
-    const auto* pItems =
-        hResource != nullptr
-            ? static_cast<const MENU_ITEM_RECORD*>(LockResource(LoadResource(hInstance, hResource)))
-            : nullptr;
-    if (pItems == nullptr) {
+    const auto bytes =
+        ResourceBytes(hInstance, MAKEINTRESOURCEW(static_cast<WORD>(nMenuID)), RT_MENU);
+    if (!bytes || bytes->empty()) {
         return FALSE;
     }
-    const size_t nCount = SizeofResource(hInstance, hResource) / sizeof(MENU_ITEM_RECORD);
+    const auto* pItems = reinterpret_cast<const MENU_ITEM_RECORD*>(bytes->data());
+    const size_t nCount = bytes->size() / sizeof(MENU_ITEM_RECORD);
     m_popups.clear();
     // Top level: popups; inside each, its items until the one marked last.
     for (size_t i = 0; i < nCount; ++i) {

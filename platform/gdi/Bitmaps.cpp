@@ -168,14 +168,12 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int nWidth, int nHeight) {
 }
 
 HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR pName) {
-    HRSRC hResource = FindResourceW(hInstance, pName, RT_BITMAP);
-    if (hResource == nullptr) {
+    const auto bytes = ResourceBytes(hInstance, pName, RT_BITMAP);
+    if (!bytes) {
         return nullptr;
     }
-    const auto* pData =
-        static_cast<const uint8_t*>(LockResource(LoadResource(hInstance, hResource)));
     DibView view;
-    if (pData == nullptr || !ParseDib(pData, SizeofResource(hInstance, hResource), &view)) {
+    if (!ParseDib(bytes->data(), bytes->size(), &view)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }

@@ -8,39 +8,13 @@ using namespace Gdi;
 
 namespace {
 
-// The part of its bitmap a context may touch, in bitmap pixels.
-RECT DrawableArea(const DcObject& dc, const BitmapObject& b) {
-    return RECT{std::max(dc.area.left, 0), std::max(dc.area.top, 0),
-                std::min(dc.area.right, b.nWidth), std::min(dc.area.bottom, b.nHeight)};
-}
-
-struct Context {
-    DcObject* pDc = nullptr;
-    BitmapObject* pBitmap = nullptr;
-    RECT area{};
-};
-
-bool ResolveContext(HDC hdc, Context* pContext) {
-    Object* pObject = Find(hdc, Kind::Dc);
-    if (pObject == nullptr) {
-        return false;
-    }
-    pContext->pDc = &pObject->dc;
-    pContext->pBitmap = TargetBitmap(pObject->dc);
-    if (pContext->pBitmap == nullptr) {
-        return false;
-    }
-    pContext->area = DrawableArea(*pContext->pDc, *pContext->pBitmap);
-    return true;
-}
-
 // The bitmap pixel under logical point (x, y), when it lies in the part of
 // the bitmap the context may touch.
-bool ResolvePoint(HDC hdc, int x, int y, Context* pContext, POINT* pPixel) {
-    if (!ResolveContext(hdc, pContext)) {
+bool ResolvePoint(HDC hdc, int x, int y, DrawTarget* pTarget, POINT* pPixel) {
+    if (!ResolveDrawTarget(hdc, pTarget)) {
         return false;
     }
-    const Context& c = *pContext;
+    const DrawTarget& c = *pTarget;
     *pPixel = POINT{x + c.pDc->origin.x, y + c.pDc->origin.y};
     return pPixel->x >= c.area.left && pPixel->x < c.area.right && pPixel->y >= c.area.top &&
            pPixel->y < c.area.bottom;
@@ -62,9 +36,9 @@ void ClipSpan(int lo, int hi, int* pA, int* pB, int* pN) {
 BOOL BitBlt(HDC hdcDest, int x, int y, int nWidth, int nHeight, HDC hdcSrc, int xSrc, int ySrc,
             DWORD dwRop) {
     std::lock_guard guard(Gdi::Lock());
-    Context dst;
-    Context src;
-    if (!ResolveContext(hdcDest, &dst) || !ResolveContext(hdcSrc, &src)) {
+    DrawTarget dst;
+    DrawTarget src;
+    if (!ResolveDrawTarget(hdcDest, &dst) || !ResolveDrawTarget(hdcSrc, &src)) {
         return FALSE;
     }
     if (dwRop != SRCCOPY || dst.pBitmap->nBitsPixel != 32) {
@@ -104,7 +78,7 @@ BOOL BitBlt(HDC hdcDest, int x, int y, int nWidth, int nHeight, HDC hdcSrc, int 
 
 COLORREF GetPixel(HDC hdc, int x, int y) {
     std::lock_guard guard(Gdi::Lock());
-    Context c;
+    DrawTarget c;
     POINT pixel;
     if (!ResolvePoint(hdc, x, y, &c, &pixel)) {
         return CLR_INVALID;
@@ -114,7 +88,7 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF cr) {
     std::lock_guard guard(Gdi::Lock());
-    Context c;
+    DrawTarget c;
     POINT pixel;
     if (!ResolvePoint(hdc, x, y, &c, &pixel) || c.pBitmap->nBitsPixel != 32) {
         return CLR_INVALID;

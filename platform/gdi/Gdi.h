@@ -27,10 +27,8 @@
 
 #include "platform/kernel/WinTypes.h"
 #include "platform/resource/Resource.h"
-#include "platform/window/WindowRect.h"
 
 using COLORREF = DWORD;
-using HDC = struct HDC__*;
 using HBITMAP = struct HBITMAP__*;
 using HFONT = struct HFONT__*;
 using HGDIOBJ = void*;
@@ -48,14 +46,6 @@ constexpr BYTE GetBValue(COLORREF cr) {
     return static_cast<BYTE>((cr >> 16) & 0xFF);
 }
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
-
-using LPRECT = RECT*;
-using LPCRECT = const RECT*;
-
-struct SIZE {
-    LONG cx;
-    LONG cy;
-};
 
 struct BITMAP {
     LONG bmType;

@@ -91,4 +91,15 @@ HFONT StockFont();
 // draw into.
 BitmapObject* TargetBitmap(const DcObject& dc);
 
+// What a drawing call draws into: the context, its bitmap, and the part of
+// that bitmap the context may touch, in bitmap pixels.
+struct DrawTarget {
+    DcObject* pDc = nullptr;
+    BitmapObject* pBitmap = nullptr;
+    RECT area{};
+};
+// False, with ERROR_INVALID_HANDLE, for a handle that is not a context or
+// a context whose bitmap is gone.
+bool ResolveDrawTarget(HDC hdc, DrawTarget* pTarget);
+
 } // namespace Gdi

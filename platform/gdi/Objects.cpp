@@ -128,6 +128,24 @@ BitmapObject* TargetBitmap(const DcObject& dc) {
     return pObject != nullptr ? &pObject->bitmap : nullptr;
 }
 
+bool ResolveDrawTarget(HDC hdc, DrawTarget* pTarget) {
+    Object* pObject = Find(hdc, Kind::Dc);
+    if (pObject == nullptr) {
+        return false;
+    }
+    DcObject& dc = pObject->dc;
+    BitmapObject* pBitmap = TargetBitmap(dc);
+    if (pBitmap == nullptr) {
+        return false;
+    }
+    pTarget->pDc = &dc;
+    pTarget->pBitmap = pBitmap;
+    pTarget->area =
+        RECT{std::max(dc.area.left, 0), std::max(dc.area.top, 0),
+             std::min(dc.area.right, pBitmap->nWidth), std::min(dc.area.bottom, pBitmap->nHeight)};
+    return true;
+}
+
 } // namespace Gdi
 
 using namespace Gdi;

@@ -12,36 +12,25 @@ using namespace Gdi;
 
 namespace {
 
-struct TextTarget {
-    DcObject* pDc = nullptr;
-    BitmapObject* pBitmap = nullptr;
+struct TextTarget : DrawTarget {
     const FontInstance* pFont = nullptr;
-    RECT area{}; // the drawable part of the bitmap, in bitmap pixels
 };
 
 // bNeedFont: the call draws or measures characters. A fill through
 // ExtTextOutW draws none, and leaves the stock font unresolved.
 bool ResolveTarget(HDC hdc, TextTarget* pTarget, bool bNeedFont = true) {
-    Object* pObject = Find(hdc, Kind::Dc);
-    if (pObject == nullptr) {
+    if (!ResolveDrawTarget(hdc, pTarget)) {
         return false;
     }
-    DcObject& dc = pObject->dc;
-    BitmapObject* pBitmap = TargetBitmap(dc);
-    Object* pFont = Find(dc.hFont, Kind::Font);
-    if (pBitmap == nullptr || pFont == nullptr) {
+    Object* pFont = Find(pTarget->pDc->hFont, Kind::Font);
+    if (pFont == nullptr) {
         return false;
     }
-    pTarget->pDc = &dc;
-    pTarget->pBitmap = pBitmap;
     if (bNeedFont && !pFont->font.bResolved) {
         pFont->font.instance = ResolveFont(pFont->font.logFont);
         pFont->font.bResolved = true;
     }
     pTarget->pFont = &pFont->font.instance;
-    pTarget->area =
-        RECT{std::max(dc.area.left, 0), std::max(dc.area.top, 0),
-             std::min(dc.area.right, pBitmap->nWidth), std::min(dc.area.bottom, pBitmap->nHeight)};
     return true;
 }
 

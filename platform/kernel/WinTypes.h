@@ -89,11 +89,28 @@ struct SECURITY_ATTRIBUTES;
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 using HWND = struct HWND__*;
+using HDC = struct HDC__*;
 
+// Points, sizes and rectangles in pixels, shared by windows and drawing. A
+// point is inside a rectangle when left <= x < right and top <= y < bottom.
 struct POINT {
     LONG x;
     LONG y;
 };
+
+struct SIZE {
+    LONG cx;
+    LONG cy;
+};
+
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+using LPRECT = RECT*;
+using LPCRECT = const RECT*;
 
 struct MSG {
     HWND hwnd;

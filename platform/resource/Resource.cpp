@@ -124,17 +124,30 @@ DWORD SizeofResource(HMODULE hModule, HRSRC hResource) {
     return pEntry->nSize;
 }
 
+std::optional<std::span<const BYTE>> ResourceBytes(HMODULE hModule, LPCWSTR pName, LPCWSTR pType) {
+    HRSRC hResource = FindResourceW(hModule, pName, pType);
+    if (hResource == nullptr) {
+        return std::nullopt;
+    }
+    const auto* pData = static_cast<const BYTE*>(LockResource(LoadResource(hModule, hResource)));
+    if (pData == nullptr) {
+        return std::span<const BYTE>{};
+    }
+    return std::span<const BYTE>{pData, SizeofResource(hModule, hResource)};
+}
+
 int LoadStringW(HINSTANCE hInstance, UINT nId, LPWSTR pBuffer, int nBufferMax) {
     if (nId > 0xFFFF || pBuffer == nullptr || nBufferMax < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    HRSRC hString = FindResourceW(hInstance, MAKEINTRESOURCEW(static_cast<WORD>(nId)), RT_STRING);
-    if (hString == nullptr) {
+    const auto bytes =
+        ResourceBytes(hInstance, MAKEINTRESOURCEW(static_cast<WORD>(nId)), RT_STRING);
+    if (!bytes) {
         return 0;
     }
-    const auto* pText = static_cast<LPCWSTR>(LockResource(LoadResource(hInstance, hString)));
-    const int nLength = static_cast<int>(SizeofResource(hInstance, hString) / sizeof(WCHAR));
+    const auto* pText = reinterpret_cast<LPCWSTR>(bytes->data());
+    const int nLength = static_cast<int>(bytes->size() / sizeof(WCHAR));
     if (nBufferMax == 0) {
         *reinterpret_cast<LPCWSTR*>(pBuffer) = pText;
         return nLength;

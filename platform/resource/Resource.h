@@ -17,6 +17,7 @@
 
 #include "platform/kernel/WinTypes.h"
 
+#include <optional>
 #include <span>
 
 using HINSTANCE = struct HINSTANCE__*;
@@ -104,6 +105,11 @@ HRSRC FindResourceW(HMODULE hModule, LPCWSTR pName, LPCWSTR pType);
 HGLOBAL LoadResource(HMODULE hModule, HRSRC hResource);
 LPVOID LockResource(HGLOBAL hData);
 DWORD SizeofResource(HMODULE hModule, HRSRC hResource);
+
+// A resource's bytes, found, loaded and locked in one step; nothing when
+// the module has no such resource (the last error says why). A resource
+// that is found may still hold no bytes.
+std::optional<std::span<const BYTE>> ResourceBytes(HMODULE hModule, LPCWSTR pName, LPCWSTR pType);
 
 // Copies string nId, truncated to nBufferMax - 1 characters and terminated,
 // and returns its length; 0 when there is no such string. With nBufferMax

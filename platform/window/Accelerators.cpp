@@ -1,6 +1,7 @@
 // Accelerator tables: made from entries or from an accelerator resource,
 // and matched against WM_KEYDOWN to send the entry's command.
 #include "platform/kernel/Kernel.h"
+#include "platform/resource/Resource.h"
 #include "platform/window/WinUser.h"
 
 #include <algorithm>
@@ -31,16 +32,12 @@ HACCEL CreateAcceleratorTableW(const ACCEL* pAccel, int nCount) {
 }
 
 HACCEL LoadAcceleratorsW(HINSTANCE hInstance, LPCWSTR pTableName) {
-    HRSRC hResource = FindResourceW(hInstance, pTableName, RT_ACCELERATOR);
-    if (hResource == nullptr) {
+    const auto bytes = ResourceBytes(hInstance, pTableName, RT_ACCELERATOR);
+    if (!bytes || bytes->empty()) {
         return nullptr;
     }
-    const auto* pEntries =
-        static_cast<const ACCELTABLEENTRY*>(LockResource(LoadResource(hInstance, hResource)));
-    const DWORD nBytes = SizeofResource(hInstance, hResource);
-    if (pEntries == nullptr) {
-        return nullptr;
-    }
+    const auto* pEntries = reinterpret_cast<const ACCELTABLEENTRY*>(bytes->data());
+    const size_t nBytes = bytes->size();
     std::vector<ACCEL> accels;
     for (size_t i = 0; i < nBytes / sizeof(ACCELTABLEENTRY); ++i) {
         accels.push_back(ACCEL{static_cast<BYTE>(pEntries[i].fFlags & ~FLAST), pEntries[i].wAscii,

@@ -56,17 +56,14 @@ bool DecodeImage(const uint8_t* p, size_t nSize, int nWanted, std::vector<uint32
 } // namespace
 
 bool LoadIconImage(HINSTANCE hInstance, LPCWSTR pName, int nSize, std::vector<uint32_t>& argb) {
-    HRSRC hResource = FindResourceW(hInstance, pName, RT_GROUP_ICON);
-    if (hResource == nullptr) {
-        return false;
-    }
-    const auto* p = static_cast<const uint8_t*>(LockResource(LoadResource(hInstance, hResource)));
-    const size_t nBytes = SizeofResource(hInstance, hResource);
+    const auto bytes = ResourceBytes(hInstance, pName, RT_GROUP_ICON);
     constexpr size_t kDirectory = 6;
     constexpr size_t kEntry = 16;
-    if (p == nullptr || nBytes < kDirectory) {
+    if (!bytes || bytes->size() < kDirectory) {
         return false;
     }
+    const uint8_t* p = bytes->data();
+    const size_t nBytes = bytes->size();
     // The entry of that size with the most bits per pixel.
     const size_t nCount = Read16(p + 4);
     const uint8_t* pBest = nullptr;

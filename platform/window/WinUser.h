@@ -23,7 +23,6 @@
 // the whole window.
 #pragma once
 
-#include "platform/gdi/Gdi.h" // RECT
 #include "platform/kernel/WinTypes.h"
 #include "platform/resource/Resource.h" // HINSTANCE, the accelerator resource
 

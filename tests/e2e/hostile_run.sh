@@ -2,6 +2,9 @@
 # The program under hostile surroundings: each row is refused in one line
 # with its exit code and within a bound, and nothing that stood at a path
 # it was given is removed. Usage: hostile_run.sh tarvo testcard.conf
+# The bounds are loose (a few seconds, where a refusal takes well under one
+# and the faults they catch hung for a minute or for ever) so that a loaded
+# machine, or a sanitizer build, does not fail them.
 set -uo pipefail
 tarvo=$1
 conf=$2
@@ -67,7 +70,7 @@ for row in "${rows[@]}"; do
     [ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ] || fail "$envs: not one line: ${err:0:300}"
     [ "${#err}" -lt 400 ] || fail "$envs: a line of ${#err} bytes"
     [[ "$err" == "$prefix"* ]] || fail "$envs: said: $err"
-    [ "$took" -lt 5000 ] || fail "$envs: took $took ms"
+    [ "$took" -lt 8000 ] || fail "$envs: took $took ms"
 done
 [ -d "$work/folder" ] && [ -p "$work/fifo" ] || fail "a refused screenshot target was removed"
 [ "$(id -u)" != 0 ] || [ -c "$work/device" ] || fail "the device node was removed"
@@ -89,7 +92,7 @@ for sig in TERM:143 INT:130 HUP:129; do
         wait "$pid"
         rc=$?
         [ "$rc" -eq "${sig##*:}" ] || fail "SIG${sig%%:*} after $after s: exit $rc"
-        [ $(($(now_ms) - start)) -lt 3000 ] || fail "SIG${sig%%:*} took $(($(now_ms) - start)) ms"
+        [ $(($(now_ms) - start)) -lt 5000 ] || fail "SIG${sig%%:*} took $(($(now_ms) - start)) ms"
         [ ! -e "$work/inst/tarvo-$(id -u)/tarvo.sock" ] && [ ! -e "$work/inst/tarvo/tarvo.sock" ] ||
             fail "SIG${sig%%:*} left the socket"
     done
@@ -113,7 +116,7 @@ for i in $(seq 8); do
     [ "$rc" -eq 1 ] || fail "start $i beside a stopped one: exit $rc: $err"
     [ "$err" = "tarvo: another Tarvo (pid $first) is running but not answering; end it or wait for it" ] ||
         fail "start $i said: $err"
-    [ $(($(now_ms) - start)) -lt 3000 ] || fail "start $i took $(($(now_ms) - start)) ms"
+    [ $(($(now_ms) - start)) -lt 5000 ] || fail "start $i took $(($(now_ms) - start)) ms"
 done
 timeout 10 "$tarvo" >/dev/null 2>&1 &
 second=$!

@@ -19,21 +19,8 @@ PixelImage CopyPixels(HBITMAP hBitmap) {
 }
 
 bool WritePng(const std::string& path, const PixelImage& image) {
-    std::vector<uint8_t> rgb;
-    rgb.reserve(image.pixels.size() * 3);
-    for (uint32_t px : image.pixels) {
-        rgb.push_back(static_cast<uint8_t>(px >> 16));
-        rgb.push_back(static_cast<uint8_t>(px >> 8));
-        rgb.push_back(static_cast<uint8_t>(px));
-    }
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.nWidth);
-    png.height = static_cast<png_uint_32>(image.nHeight);
-    png.format = PNG_FORMAT_RGB;
-    const int ok = png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr);
-    png_image_free(&png);
-    return ok != 0;
+    std::string error;
+    return WritePng(path, image.pixels.data(), image.nWidth, image.nHeight, error);
 }
 
 bool ReadPng(const std::string& path, PixelImage* pImage) {
@@ -55,6 +42,18 @@ bool ReadPng(const std::string& path, PixelImage* pImage) {
         pImage->pixels.push_back((uint32_t{rgb[i]} << 16) | (uint32_t{rgb[i + 1]} << 8) |
                                  rgb[i + 2]);
     }
+    return true;
+}
+
+bool ReadPngHeader(const void* pData, size_t nBytes, PngHeader* pHeader) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, pData, nBytes)) {
+        return false;
+    }
+    *pHeader = PngHeader{static_cast<int>(png.width), static_cast<int>(png.height),
+                         (png.format & PNG_FORMAT_FLAG_ALPHA) != 0};
+    png_image_free(&png);
     return true;
 }
 

@@ -1,8 +1,9 @@
-// Reading and writing PNG files for pixel tests, through libpng's
-// simplified interface, and the golden-image comparison built on them.
+// PNG files for pixel tests: reading them (the program only writes PNGs,
+// through platform/png), and the golden-image comparison.
 #pragma once
 
 #include "platform/gdi/GdiSurface.h"
+#include "platform/png/Png.h"
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,14 @@ struct PixelImage {
 PixelImage CopyPixels(HBITMAP hBitmap);
 bool WritePng(const std::string& path, const PixelImage& image);
 bool ReadPng(const std::string& path, PixelImage* pImage);
+
+struct PngHeader {
+    int nWidth = 0;
+    int nHeight = 0;
+    bool bAlpha = false;
+};
+// The header of a PNG held in memory; false when it is not a PNG.
+bool ReadPngHeader(const void* pData, size_t nBytes, PngHeader* pHeader);
 
 // Compares an image with the reference PNG at path. On a mismatch writes
 // the actual image and a difference image beside the reference (for x.png:

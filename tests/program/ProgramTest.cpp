@@ -11,6 +11,7 @@
 #include "platform/afx/AfxRes.h"
 #include "res/TarvoResources.h"
 #include "shell/MainFrame.h"
+#include "tests/gdi/PngFile.h"
 #include "tests/support/EngineProbe.h"
 #include "ui/TarvoView.h"
 
@@ -561,12 +562,11 @@ TEST_F(ProgramFixture, FirstTickDrawsTheIdleScreenAsItsGoldenImage) {
     if (std::getenv("TARVO_REGENERATE_GOLDEN") != nullptr) {
         ASSERT_TRUE(WritePng(golden, screen.data(), w, h, error)) << error;
     }
-    std::vector<uint32_t> expected;
-    int ew = 0, eh = 0;
-    ASSERT_TRUE(ReadPng(golden, expected, ew, eh, error)) << error;
-    ASSERT_EQ(ew, w);
-    ASSERT_EQ(eh, h);
-    if (screen != expected) {
+    PixelImage expected;
+    ASSERT_TRUE(ReadPng(golden, &expected)) << "cannot read " << golden;
+    ASSERT_EQ(expected.nWidth, w);
+    ASSERT_EQ(expected.nHeight, h);
+    if (screen != expected.pixels) {
         const std::string actual = std::string(TARVO_TEST_OUT_DIR) + "/idle-screen.actual.png";
         (void)WritePng(actual, screen.data(), w, h, error);
         ADD_FAILURE() << "the idle screen differs from " << golden << "; actual: " << actual

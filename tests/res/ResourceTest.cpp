@@ -4,10 +4,10 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/kernel/Kernel.h"
 #include "res/TarvoResources.h"
+#include "tests/gdi/PngFile.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <string>
 
 namespace {
@@ -116,13 +116,11 @@ TEST_F(Resources, DesktopIconsArePngsOfTheirSize) {
     for (int nSize : {48, 64, 128, 256}) {
         const auto [pData, nBytes] = Data(RT_PNG, MAKEINTRESOURCEW(static_cast<WORD>(nSize)));
         ASSERT_NE(pData, nullptr) << nSize;
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        ASSERT_TRUE(png_image_begin_read_from_memory(&image, pData, nBytes)) << nSize;
-        EXPECT_EQ(image.width, static_cast<png_uint_32>(nSize));
-        EXPECT_EQ(image.height, static_cast<png_uint_32>(nSize));
-        EXPECT_NE(image.format & PNG_FORMAT_FLAG_ALPHA, 0u);
-        png_image_free(&image);
+        PngHeader header;
+        ASSERT_TRUE(ReadPngHeader(pData, nBytes, &header)) << nSize;
+        EXPECT_EQ(header.nWidth, nSize);
+        EXPECT_EQ(header.nHeight, nSize);
+        EXPECT_TRUE(header.bAlpha);
     }
 }
 

@@ -5,11 +5,11 @@
 //   tarvo-N.png   the icon for desktops, N = 48, 64, 128, 256
 // Usage: tarvo_resgen <output folder>. The same build writes the same
 // bytes every time; a test checks the stored files against a fresh run.
+#include "platform/png/Png.h"
 #include "tools/resgen/Skin.h"
 
 #include <cstdio>
 #include <fstream>
-#include <png.h>
 #include <string>
 
 namespace {
@@ -152,14 +152,12 @@ bool WriteFile(const std::string& path, const Bytes& bytes) {
 }
 
 bool WritePng(const std::string& path, const Art::RgbaImage& rgba) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(rgba.nWidth);
-    image.height = static_cast<png_uint_32>(rgba.nHeight);
-    image.format = PNG_FORMAT_RGBA;
-    const int ok = png_image_write_to_file(&image, path.c_str(), 0, rgba.pixels.data(), 0, nullptr);
-    png_image_free(&image);
-    return ok != 0;
+    std::string error;
+    if (!WriteRgbaPng(path, rgba.pixels.data(), rgba.nWidth, rgba.nHeight, error)) {
+        std::fprintf(stderr, "tarvo_resgen: %s\n", error.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace

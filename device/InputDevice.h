@@ -18,6 +18,10 @@ public:
     virtual bool Open() = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
+    // Waits at most dwWaitMs for the device to be open, and says whether it
+    // is: a caller waiting for the analyser wakes as it arrives, not at its
+    // next look.
+    virtual bool WaitUntilOpen(DWORD dwWaitMs) const = 0;
     // A negative second gain means "the same as the first".
     virtual void SetGains(int32_t nGain1, int32_t nGain2) = 0;
     virtual void SetInputMode(int32_t nMode, bool bOption) = 0;

@@ -30,6 +30,7 @@ CKtxInputDevice::CKtxInputDevice() : m_hDevice(INVALID_HANDLE_VALUE) {
     // A null event is checked by Open, which then refuses to start.
     m_hStartedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_hOpenEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
 CKtxInputDevice::~CKtxInputDevice() {
@@ -41,6 +42,9 @@ CKtxInputDevice::~CKtxInputDevice() {
     }
     if (m_hStopEvent != nullptr) {
         CloseHandle(m_hStopEvent);
+    }
+    if (m_hOpenEvent != nullptr) {
+        CloseHandle(m_hOpenEvent);
     }
     DeleteCriticalSection(&m_csLock);
 }
@@ -96,6 +100,15 @@ void CKtxInputDevice::Close() {
 
 bool CKtxInputDevice::IsOpen() const {
     return m_hDevice.load() != INVALID_HANDLE_VALUE;
+}
+
+bool CKtxInputDevice::WaitUntilOpen(DWORD dwWaitMs) const {
+    if (m_hOpenEvent == nullptr) {
+        Sleep(dwWaitMs); // no event to wait on: the caller looks again after the wait
+    } else {
+        (void)WaitForSingleObject(m_hOpenEvent, dwWaitMs);
+    }
+    return IsOpen();
 }
 
 void CKtxInputDevice::SetGains(int32_t nGain1, int32_t nGain2) {
@@ -338,12 +351,18 @@ void CKtxInputDevice::AttachDriver() {
     // finds the device open already holds the new count.
     ++m_nStreamSerial;
     m_hDevice = CreateFileW(kDeviceName, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (IsOpen() && m_hOpenEvent != nullptr) {
+        SetEvent(m_hOpenEvent);
+    }
     ResetThresholdEvent();
     InitializeDevice();
 }
 
 void CKtxInputDevice::DetachDriver() {
     const HANDLE hDevice = m_hDevice.exchange(INVALID_HANDLE_VALUE);
+    if (m_hOpenEvent != nullptr) {
+        ResetEvent(m_hOpenEvent);
+    }
     ++m_nStreamSerial;
     // The handle is forgotten either way; a failed close leaves nothing to undo.
     CloseHandle(hDevice);

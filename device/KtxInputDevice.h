@@ -34,6 +34,7 @@ public:
     bool Open() override;
     void Close() override;
     bool IsOpen() const override;
+    bool WaitUntilOpen(DWORD dwWaitMs) const override;
     void SetGains(int32_t nGain1, int32_t nGain2) override;
     void SetInputMode(int32_t nMode, bool bOption) override;
     void SetCaptureFormat(bool bCaptureFlag, uint8_t nChannel1Setting, uint8_t nChannel2Setting,
@@ -72,6 +73,8 @@ private:
     void SendCaptureFormat();
 
     HANDLE m_hStartedEvent = nullptr;
+    // Manual-reset; set while a driver handle is open, for WaitUntilOpen.
+    HANDLE m_hOpenEvent = nullptr;
     // Written by the watcher before it sets m_hStartedEvent, read by Open.
     std::atomic<bool> m_bStarted{false};
     HANDLE m_hStopEvent = nullptr;

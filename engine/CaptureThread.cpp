@@ -25,8 +25,7 @@ void CCaptureWindow::RunCapture() {
 void CCaptureWindow::SetUpCapture() {
     m_inputDevice.Open(); // the watcher opens the driver when it arrives
     // A stop request must not wait for an analyser that never comes.
-    while (m_bStopCapture == 0 && !m_inputDevice.IsOpen()) {
-        Sleep(kPollMs);
+    while (m_bStopCapture == 0 && !m_inputDevice.WaitUntilOpen(kPollMs)) {
     }
     if (m_bStopCapture != 0) {
         return;

@@ -77,6 +77,9 @@ void CTarvoView::OnTimer(UINT_PTR) {
         return;
     }
     m_bSuspended = TRUE;
+    // Looked at before the panel's update, so that an analyser found in
+    // between is shown by one more quick tick rather than the next period's.
+    FollowAnalyserSearch();
     m_pActivePanel->Update();
     (void)InvalidateRect(nullptr, TRUE);
     CDC* pDC = GetDC();
@@ -86,6 +89,20 @@ void CTarvoView::OnTimer(UINT_PTR) {
         ++m_nTicksDrawn;
     }
     m_bSuspended = FALSE;
+}
+
+void CTarvoView::FollowAnalyserSearch() {
+    // While the analyser is still being looked for, its light comes on a
+    // moment after the window shows; ticking faster until then shows it at
+    // once rather than at the next whole period.
+    const CMeasureSource* pSource = m_pPanel != nullptr ? m_pPanel->Source() : nullptr;
+    const bool bSearching =
+        pSource != nullptr && !pSource->AnalyserPresent() && !pSource->AnalyserMissing();
+    if (bSearching) {
+        (void)SetTimer(kSearchTimerId, kSearchTickMs, nullptr);
+    } else {
+        (void)KillTimer(kSearchTimerId);
+    }
 }
 
 void CTarvoView::OnLButtonDown(UINT, POINT point) {

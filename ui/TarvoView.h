@@ -18,11 +18,15 @@ class CTarvoView : public CView {
 public:
     static constexpr UINT_PTR kTimerId = 1234;
     static constexpr UINT kTickMs = 200;
+    // Ticks while the analyser is being looked for, just after the start.
+    static constexpr UINT_PTR kSearchTimerId = 1235;
+    static constexpr UINT kSearchTickMs = 20;
 
     void OnInitialUpdate() override;
     void OnDraw(CDC* pDC) override;
 
     void OnTimer(UINT_PTR nIDEvent);
+    void FollowAnalyserSearch();
     void OnLButtonDown(UINT nFlags, POINT point);
     void OnLButtonUp(UINT nFlags, POINT point);
     BOOL OnEraseBkgnd(CDC* pDC);

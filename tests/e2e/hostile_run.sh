@@ -125,5 +125,9 @@ kill -TERM "$second"
 wait "$second"
 [ $? -eq 143 ] || fail "a waiting second start did not end on SIGTERM"
 kill -CONT "$first"
-wait "$first" || fail "the first instance, continued, ended with $?"
+# Stopped in the middle of its measurement, it lost blocks and rightly
+# finds no lag (1); stopped before or after it, it ends with its lag (0).
+wait "$first"
+rc=$?
+[ "$rc" -eq 0 ] || [ "$rc" -eq 1 ] || fail "the first instance, continued, ended with $rc"
 echo ok

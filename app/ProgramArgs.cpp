@@ -233,7 +233,6 @@ std::string VersionText() {
                std::to_string(pRecord->dwFileVersionLS & 0xFFFFu) + "\n";
     }
     return text + "Copyright (C) 2026 Tarvo developers\n"
-                  "License: MIT.\n"
-                  "This is free software: you are free to change and redistribute it.\n"
-                  "There is NO WARRANTY, to the extent permitted by law.\n";
+                  "License: proprietary, all rights reserved (the package's copyright file\n"
+                  "says so in full). There is NO WARRANTY, to the extent permitted by law.\n";
 }

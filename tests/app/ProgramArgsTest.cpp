@@ -180,7 +180,8 @@ TEST(ProgramArgs, VersionIsTheVersionRecordsWithTheCopyright) {
     const std::string version = VersionText();
     EXPECT_EQ(version.substr(0, version.find('\n')), "tarvo 1.0.0.1");
     EXPECT_NE(version.find("\nCopyright (C) 2026 Tarvo developers\n"), std::string::npos);
-    EXPECT_NE(version.find("MIT"), std::string::npos);
+    // The licence line agrees with the package's copyright file.
+    EXPECT_NE(version.find("\nLicense: proprietary"), std::string::npos);
 }
 
 } // namespace

@@ -2,13 +2,6 @@
 
 #include <cstdio>
 
-namespace {
-
-constexpr double kFeetPerSecond = 1131.7;
-constexpr double kMetersPerSecond = 344.96;
-
-} // namespace
-
 double LagFeet(double dLagSeconds) {
     return dLagSeconds * kFeetPerSecond;
 }

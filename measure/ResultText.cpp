@@ -1,10 +1,50 @@
 #include "measure/ResultText.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
 constexpr double kMsPerSample = 1000.0 / 44100.0;
+
+// What each reason and warning is called: the stable word scripts read and
+// the text the screen shows, in the order the enumerations declare them.
+struct Words {
+    const char* pszWord;
+    const char* pszText;
+};
+
+constexpr Words kReasons[] = {
+    {"none", ""},
+    {"no_analyser", "No analyser: plug in the audio interface"},
+    {"capture_gap", "The recording was interrupted: tap to measure again"},
+    {"no_output", "The click could not be played: check the audio output"},
+    {"no_click_1", "Input 1 (measured) heard no click: check its microphone and cable"},
+    {"no_click_2", "Input 2 (reference) heard no click: check its microphone and cable"},
+    {"noisy_1", "Input 1 (measured) too noisy: play the click louder or quiet the room"},
+    {"noisy_2", "Input 2 (reference) too noisy: play the click louder or quiet the room"},
+    {"swapped", "Input 2 must hear the click first: swap the microphones"},
+    {"beyond_window", ""}, // its text names the window's limit, see BeyondWindowText
+};
+static_assert(std::size(kReasons) == static_cast<size_t>(MeasureReason::BeyondWindow) + 1);
+
+constexpr Words kWarnings[] = {
+    {"none", ""},
+    {"clipping_1", "Input 1 (measured) clipping: turn its gain down"},
+    {"clipping_2", "Input 2 (reference) clipping: turn its gain down"},
+    {"clipping_both", "Both inputs clipping: turn their gains down"},
+};
+static_assert(std::size(kWarnings) == static_cast<size_t>(MeasureWarning::Clipping12) + 1);
+
+const Words& Of(MeasureReason reason) {
+    const auto n = static_cast<size_t>(reason);
+    return n < std::size(kReasons) ? kReasons[n] : kReasons[0];
+}
+
+const Words& Of(MeasureWarning warning) {
+    const auto n = static_cast<size_t>(warning);
+    return n < std::size(kWarnings) ? kWarnings[n] : kWarnings[0];
+}
 
 std::string BeyondWindowText(const ImpulseResult& result) {
     char buffer[96];
@@ -15,46 +55,6 @@ std::string BeyondWindowText(const ImpulseResult& result) {
     return buffer;
 }
 
-const char* FixedReasonText(MeasureReason reason) {
-    switch (reason) {
-    case MeasureReason::None:
-        return "";
-    case MeasureReason::NoAnalyser:
-        return NoAnalyserText();
-    case MeasureReason::CaptureGap:
-        return "The recording was interrupted: tap to measure again";
-    case MeasureReason::NoOutput:
-        return "The click could not be played: check the audio output";
-    case MeasureReason::NoClick1:
-        return "Input 1 (measured) heard no click: check its microphone and cable";
-    case MeasureReason::NoClick2:
-        return "Input 2 (reference) heard no click: check its microphone and cable";
-    case MeasureReason::Noisy1:
-        return "Input 1 (measured) too noisy: play the click louder or quiet the room";
-    case MeasureReason::Noisy2:
-        return "Input 2 (reference) too noisy: play the click louder or quiet the room";
-    case MeasureReason::Swapped:
-        return "Input 2 must hear the click first: swap the microphones";
-    case MeasureReason::BeyondWindow:
-        return "";
-    }
-    return "";
-}
-
-const char* WarningText(MeasureWarning warning) {
-    switch (warning) {
-    case MeasureWarning::None:
-        return "";
-    case MeasureWarning::Clipping1:
-        return "Input 1 (measured) clipping: turn its gain down";
-    case MeasureWarning::Clipping2:
-        return "Input 2 (reference) clipping: turn its gain down";
-    case MeasureWarning::Clipping12:
-        return "Both inputs clipping: turn their gains down";
-    }
-    return "";
-}
-
 } // namespace
 
 const char* StatusText(const ImpulseResult& result) {
@@ -63,54 +63,22 @@ const char* StatusText(const ImpulseResult& result) {
 
 std::string ReasonText(const ImpulseResult& result) {
     if (result.found) {
-        return WarningText(result.warning);
+        return Of(result.warning).pszText;
     }
     if (result.reason == MeasureReason::BeyondWindow) {
         return BeyondWindowText(result);
     }
-    return FixedReasonText(result.reason);
+    return Of(result.reason).pszText;
 }
 
 const char* ReasonWord(MeasureReason reason) {
-    switch (reason) {
-    case MeasureReason::None:
-        return "none";
-    case MeasureReason::NoAnalyser:
-        return "no_analyser";
-    case MeasureReason::CaptureGap:
-        return "capture_gap";
-    case MeasureReason::NoOutput:
-        return "no_output";
-    case MeasureReason::NoClick1:
-        return "no_click_1";
-    case MeasureReason::NoClick2:
-        return "no_click_2";
-    case MeasureReason::Noisy1:
-        return "noisy_1";
-    case MeasureReason::Noisy2:
-        return "noisy_2";
-    case MeasureReason::Swapped:
-        return "swapped";
-    case MeasureReason::BeyondWindow:
-        return "beyond_window";
-    }
-    return "none";
+    return Of(reason).pszWord;
 }
 
 const char* WarningWord(MeasureWarning warning) {
-    switch (warning) {
-    case MeasureWarning::None:
-        return "none";
-    case MeasureWarning::Clipping1:
-        return "clipping_1";
-    case MeasureWarning::Clipping2:
-        return "clipping_2";
-    case MeasureWarning::Clipping12:
-        return "clipping_both";
-    }
-    return "none";
+    return Of(warning).pszWord;
 }
 
 const char* NoAnalyserText() {
-    return "No analyser: plug in the audio interface";
+    return Of(MeasureReason::NoAnalyser).pszText;
 }

@@ -5,14 +5,11 @@
 // status line is set by the measurement itself.
 #pragma once
 
+#include "measure/LagText.h"
 #include "ui/MeasureSource.h"
 #include "ui/PowerLight.h"
 #include "ui/SkinPanel.h"
 #include "ui/SkinWrapText.h"
-
-// The speed of sound, for the distance lines.
-inline constexpr double kFeetPerSecond = 1131.7;
-inline constexpr double kMetersPerSecond = 344.96;
 
 // The three result lines for a lag, exactly as the screen shows them.
 struct ResultLines {

@@ -71,7 +71,7 @@ void CTarvoView::OnDraw(CDC* pDC) {
     }
 }
 
-void CTarvoView::OnTimer(UINT_PTR) {
+void CTarvoView::OnTimer(UINT_PTR nIDEvent) {
     (void)Default();
     if (m_bSuspended || m_pActivePanel == nullptr) {
         return;
@@ -79,7 +79,7 @@ void CTarvoView::OnTimer(UINT_PTR) {
     m_bSuspended = TRUE;
     // Looked at before the panel's update, so that an analyser found in
     // between is shown by one more quick tick rather than the next period's.
-    FollowAnalyserSearch();
+    FollowAnalyserSearch(nIDEvent);
     m_pActivePanel->Update();
     (void)InvalidateRect(nullptr, TRUE);
     CDC* pDC = GetDC();
@@ -91,7 +91,7 @@ void CTarvoView::OnTimer(UINT_PTR) {
     m_bSuspended = FALSE;
 }
 
-void CTarvoView::FollowAnalyserSearch() {
+void CTarvoView::FollowAnalyserSearch(UINT_PTR nIDEvent) {
     // While the analyser is still being looked for, its light comes on a
     // moment after the window shows; ticking faster until then shows it at
     // once rather than at the next whole period.
@@ -100,8 +100,8 @@ void CTarvoView::FollowAnalyserSearch() {
         pSource != nullptr && !pSource->AnalyserPresent() && !pSource->AnalyserMissing();
     if (bSearching) {
         (void)SetTimer(kSearchTimerId, kSearchTickMs, nullptr);
-    } else {
-        (void)KillTimer(kSearchTimerId);
+    } else if (nIDEvent == kSearchTimerId) {
+        (void)KillTimer(kSearchTimerId); // the search's own tick ends it, once
     }
 }
 

@@ -26,7 +26,9 @@ public:
     void OnDraw(CDC* pDC) override;
 
     void OnTimer(UINT_PTR nIDEvent);
-    void FollowAnalyserSearch();
+    // Ticks quickly while the analyser is being looked for; the quick
+    // ticks stop themselves once it is found or known missing.
+    void FollowAnalyserSearch(UINT_PTR nIDEvent);
     void OnLButtonDown(UINT nFlags, POINT point);
     void OnLButtonUp(UINT nFlags, POINT point);
     BOOL OnEraseBkgnd(CDC* pDC);

@@ -28,6 +28,23 @@ set -u
 tarvo=$1
 work=$2
 fail() { echo "FAIL: $*"; exit 1; }
+# Runs the given command (a click or a key on the window) up to three
+# times, until the window, shot into the first argument, shows exactly what
+# the headless run showed; false when it never does.
+shows_headless_after() {
+    local shot=$1
+    shift
+    for _ in 1 2 3; do
+        sleep 1
+        "$@"
+        for _ in $(seq 40); do
+            sleep 0.25
+            import -window "$win" "$shot" 2>/dev/null || continue
+            [ "$(compare -metric AE "$shot" "$work/headless.png" null: 2>&1)" = "0" ] && return 0
+        done
+    done
+    return 1
+}
 # The window manager is ready once it runs its start-up command, after it
 # has taken the screen and managed what was there. Its check property on
 # the root window comes earlier: a window mapped in between is reparented
@@ -62,18 +79,7 @@ xprop -id "$win" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32 x 32 win
 # click before the analyser is set up shows the error, so it is clicked
 # again after a while without a match.
 matched=
-for attempt in 1 2 3; do
-    sleep 1
-    xdotool mousemove --window "$win" 76 480 click 1
-    for _ in $(seq 40); do
-        sleep 0.25
-        import -window "$win" "$work/window.png" 2>/dev/null || continue
-        if [ "$(compare -metric AE "$work/window.png" "$work/headless.png" null: 2>&1)" = "0" ]; then
-            matched=1
-            break 2
-        fi
-    done
-done
+shows_headless_after "$work/window.png" xdotool mousemove --window "$win" 76 480 click 1 && matched=1
 [ -n "$matched" ] || echo "no match after three clicks"
 # A second start brings the first forward and ends with code 0.
 TARVO_DISPLAY=sdl timeout 10 "$tarvo" >"$work/second.out" 2>&1 || fail "second start: $?"
@@ -93,18 +99,7 @@ done
 [ -n "$win" ] || fail "no window appeared for the keys: $(cat "$work/keys.out")"
 timeout 5 xdotool windowactivate --sync "$win" 2>/dev/null || true
 keyed=
-for attempt in 1 2 3; do
-    sleep 1
-    xdotool key --window "$win" space
-    for _ in $(seq 40); do
-        sleep 0.25
-        import -window "$win" "$work/keys.png" 2>/dev/null || continue
-        if [ "$(compare -metric AE "$work/keys.png" "$work/headless.png" null: 2>&1)" = "0" ]; then
-            keyed=1
-            break 2
-        fi
-    done
-done
+shows_headless_after "$work/keys.png" xdotool key --window "$win" space && keyed=1
 [ -n "$keyed" ] || fail "Space did not measure"
 xdotool key --window "$win" ctrl+q
 for _ in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done

@@ -250,19 +250,6 @@ struct GoldenCase {
     bool bLightLit = true;
 };
 
-ImpulseResult Refused(MeasureReason reason) {
-    ImpulseResult r;
-    r.reason = reason;
-    return r;
-}
-
-ImpulseResult FoundWith(MeasureWarning warning) {
-    ImpulseResult r;
-    r.found = true;
-    r.warning = warning;
-    return r;
-}
-
 // Whole screens, compared exactly with the references in tests/ui/golden.
 // To rewrite them on purpose:
 //   TARVO_REGENERATE_GOLDEN=1 ctest --test-dir build -R PanelGolden

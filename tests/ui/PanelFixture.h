@@ -3,6 +3,7 @@
 // the tap protocol as a window drives it, and the screen's six items.
 #pragma once
 
+#include "measure/ImpulseResult.h"
 #include "platform/afx/AfxResource.h"
 #include "res/TarvoResources.h"
 #include "tests/gdi/GdiTestSupport.h"
@@ -81,4 +82,21 @@ inline void AddScreenItems(CSkinPanel& panel, const ScreenTexts& t) {
     for (int32_t nID = 3; nID <= 6; ++nID) {
         static_cast<CSkinText*>(panel.FindItem(nID))->m_crText = grey;
     }
+}
+
+// Results made by hand for the reason line: a refusal, and a lag of 128
+// samples with a warning (or none).
+inline ImpulseResult Refused(MeasureReason reason) {
+    ImpulseResult r;
+    r.reason = reason;
+    return r;
+}
+
+inline ImpulseResult FoundWith(MeasureWarning warning) {
+    ImpulseResult r;
+    r.found = true;
+    r.lagSamples = 128;
+    r.lagSeconds = 128.0 / 44100.0;
+    r.warning = warning;
+    return r;
 }

@@ -24,21 +24,6 @@ public:
     bool m_bPresent = true;
 };
 
-ImpulseResult Refused(MeasureReason reason) {
-    ImpulseResult r;
-    r.reason = reason;
-    return r;
-}
-
-ImpulseResult FoundWith(MeasureWarning warning) {
-    ImpulseResult r;
-    r.found = true;
-    r.lagSamples = 128;
-    r.lagSeconds = 128.0 / 44100.0;
-    r.warning = warning;
-    return r;
-}
-
 TEST(ReasonLine, SaysWhatTheEngineKnows) {
     struct Case {
         const char* pName;

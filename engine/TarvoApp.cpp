@@ -43,6 +43,7 @@ BOOL CTarvoApp::InitInstance() {
     if (pTemplate == nullptr) {
         return FALSE;
     }
+    pTemplate->SetViewFactory([this]() -> CView* { return new (std::nothrow) CTarvoView(this); });
     AddDocTemplate(pTemplate);
     CCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);

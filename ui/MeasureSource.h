@@ -1,7 +1,8 @@
 // The engine as the measurement screen sees it, without depending on it:
 // the last lag and result, whether a measurement's capture window is open,
 // whether the analyser is there to measure with, and the measurement that
-// the button runs. The application object is one; the view finds it there.
+// the button runs. The application object is one, and hands itself to the
+// view it has the document template make.
 #pragma once
 
 #include "measure/ImpulseResult.h"

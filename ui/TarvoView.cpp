@@ -2,7 +2,6 @@
 
 #include "measure/LagText.h"
 #include "platform/afx/AfxRes.h"
-#include "platform/afx/CWinApp.h"
 #include "ui/MeasureControl.h"
 
 namespace {
@@ -29,17 +28,11 @@ constinit const AFX_MSGMAP_ENTRY CTarvoView::messageEntries[] = {
 };
 constinit const AFX_MSGMAP CTarvoView::messageMap{&CView::messageMap, messageEntries};
 
-CMeasureSource* CTarvoView::Source() {
-    // Checked: an application that measures nothing leaves the screen at
-    // zero and its button without effect.
-    return dynamic_cast<CMeasureSource*>(AfxGetApp());
-}
-
 void CTarvoView::OnInitialUpdate() {
     CView::OnInitialUpdate();
     // A second initial update (a new document) replaces the panel; the old
     // one is kept, unused, until the view ends.
-    m_panels.push_back(std::make_unique<CMeasurePanel>(this, Source()));
+    m_panels.push_back(std::make_unique<CMeasurePanel>(this, m_pSource));
     CMeasurePanel* pPanel = m_panels.back().get();
     m_pPanel = pPanel;
     pPanel->m_pLabel = pPanel->AddText(this, nullptr, 1, RECT{14, 448, 134, 503}, u"");

@@ -3,9 +3,8 @@
 // the whole panel; the framework's erase and paint draw nothing, so the
 // panel's double-buffered draw is the only thing that paints the window.
 //
-// The view knows the engine only as the measurement source that the
-// application object offers: the values it shows and the measurement its
-// button runs.
+// The view knows the engine only as the measurement source it is made
+// with: the values it shows and the measurement its button runs.
 #pragma once
 
 #include "platform/afx/CView.h"
@@ -21,6 +20,11 @@ public:
     // Ticks while the analyser is being looked for, just after the start.
     static constexpr UINT_PTR kSearchTimerId = 1235;
     static constexpr UINT kSearchTickMs = 20;
+
+    // Made by the run-time class alone, the view has no source: the screen
+    // stays at zero and its button has no effect.
+    CTarvoView() = default;
+    explicit CTarvoView(CMeasureSource* pSource) : m_pSource(pSource) {}
 
     void OnInitialUpdate() override;
     void OnDraw(CDC* pDC) override;
@@ -50,9 +54,9 @@ public:
 
 private:
     void Press(POINT point);
-    // The application object's measurement source; null when it offers none.
-    static CMeasureSource* Source();
     void Release(POINT point);
+
+    CMeasureSource* m_pSource = nullptr;
 
     // Every panel an initial update made: a replaced one is no longer
     // drawn or tapped but lives until the view ends, with its window.

@@ -3,12 +3,20 @@
 #include "platform/afx/AfxMessageBox.h"
 #include "platform/afx/CDocument.h"
 #include "platform/afx/CFrameWnd.h"
+#include "platform/afx/CView.h"
 #include "platform/afx/CWinApp.h"
 
 CDocTemplate::CDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass,
                            const CRuntimeClass* pFrameClass, const CRuntimeClass* pViewClass)
     : m_nIDResource(nIDResource), m_pDocClass(pDocClass), m_pFrameClass(pFrameClass),
       m_pViewClass(pViewClass) {}
+
+CView* CDocTemplate::CreateView() const {
+    if (m_createView) {
+        return m_createView();
+    }
+    return m_pViewClass != nullptr ? dynamic_cast<CView*>(m_pViewClass->CreateObject()) : nullptr;
+}
 
 CSingleDocTemplate::~CSingleDocTemplate() {
     delete m_pOnlyDoc;

@@ -9,8 +9,11 @@
 
 #include "platform/afx/CCmdTarget.h"
 
+#include <functional>
+
 class CDocument;
 class CFrameWnd;
+class CView;
 
 class CDocTemplate : public CCmdTarget {
 public:
@@ -21,10 +24,21 @@ public:
     // the framework's message box).
     virtual CDocument* OpenDocumentFile(LPCWSTR pszPathName) = 0;
 
+    // How the frame makes its view: by the view class's default
+    // constructor, unless the application gave the template a factory so
+    // that the view is made knowing what it shows. Null when it failed.
+    CView* CreateView() const;
+    void SetViewFactory(std::function<CView*()> createView) {
+        m_createView = std::move(createView);
+    }
+
     UINT m_nIDResource;
     const CRuntimeClass* m_pDocClass;
     const CRuntimeClass* m_pFrameClass;
     const CRuntimeClass* m_pViewClass;
+
+private:
+    std::function<CView*()> m_createView;
 };
 
 class CSingleDocTemplate : public CDocTemplate {

@@ -2,6 +2,7 @@
 
 #include "platform/afx/AfxRes.h"
 #include "platform/afx/AfxResource.h"
+#include "platform/afx/CDocTemplate.h"
 #include "platform/afx/CView.h"
 #include "platform/afx/CWinApp.h"
 #include "platform/kernel/Kernel.h"
@@ -56,7 +57,11 @@ int CFrameWnd::OnCreate(CREATESTRUCTW*) {
     if (m_pCreateContext == nullptr || m_pCreateContext->m_pNewViewClass == nullptr) {
         return 0;
     }
-    auto* pView = dynamic_cast<CView*>(m_pCreateContext->m_pNewViewClass->CreateObject());
+    const CDocTemplate* pTemplate = m_pCreateContext->m_pNewDocTemplate;
+    CView* pView =
+        pTemplate != nullptr
+            ? pTemplate->CreateView()
+            : dynamic_cast<CView*>(m_pCreateContext->m_pNewViewClass->CreateObject());
     if (pView == nullptr) {
         return -1;
     }

@@ -51,21 +51,20 @@ BOOL GetMessageW(MSG* pMsg, HWND hWnd, UINT nFilterMin, UINT nFilterMax);
 BOOL PeekMessageW(MSG* pMsg, HWND hWnd, UINT nFilterMin, UINT nFilterMax, UINT nRemove);
 void PostQuitMessage(int nExitCode);
 
-// What a thread with windows waits on instead of the kernel's condition:
-// GetMessageW takes posted messages first, then asks the source for a
-// generated one (input, paint, timer), and otherwise lets the source wait
-// until its next deadline or a wake. The kernel wakes the source after
-// every post to the thread, so the source needs no knowledge of queues.
+// The loop of a thread with windows: GetMessageW and PeekMessageW hand
+// over to it. It takes the thread's posted messages first (through
+// TakePostedMessage), makes the rest itself (input, paint, timers) and
+// waits on its own host rather than the kernel's condition. The kernel
+// wakes it after every post to the thread, so a post between its look at
+// the queue and its wait is never slept through.
 class CThreadMessageSource {
 public:
     virtual ~CThreadMessageSource() = default;
-    // On the owning thread, posted queue empty: true with a generated
-    // message in msg; otherwise false, with the platform time at which one
-    // may next be due in nDeadlineNs (INT64_MAX for none).
-    virtual bool Generate(MSG& msg, int64_t& nDeadlineNs) = 0;
-    // On the owning thread: returns at nDeadlineNs, on input, or after a
-    // Wake, including one that came before this call since the last wait.
-    virtual void WaitUntil(int64_t nDeadlineNs) = 0;
+    // On the owning thread: true with the next message in msg, removed
+    // when bRemove. With bWait it waits until there is one; without, it
+    // returns false when there is none now. A made message cannot be left
+    // in place, so one that does not remove sees only posted messages.
+    virtual bool NextMessage(MSG& msg, bool bWait, bool bRemove) = 0;
     // From any thread, called with the kernel lock held: must not block or
     // call the kernel.
     virtual void Wake() = 0;
@@ -77,6 +76,10 @@ public:
 // Installs pSource for the calling thread's queue (null removes it). The
 // source must outlive its installation.
 void SetThreadMessageSource(CThreadMessageSource* pSource);
+
+// The calling thread's oldest posted message: true with it in msg (taken
+// off the queue when bRemove), false at once when none is waiting.
+bool TakePostedMessage(MSG& msg, bool bRemove);
 
 void Sleep(DWORD dwMilliseconds);
 DWORD GetTickCount();

@@ -127,42 +127,26 @@ BOOL PostThreadMessageW(DWORD idThread, UINT nMsg, WPARAM wParam, LPARAM lParam)
     return Kernel::PostMessageToThread(idThread, msg);
 }
 
-namespace {
-
-// A thread with windows: posted messages first, then generated ones, then
-// the source's own wait. A post between the check and the wait wakes the
-// source, so the wait returns at once.
-void GetFromSource(const std::shared_ptr<ThreadQueue>& pQueue, CThreadMessageSource& source,
-                   MSG& msg) {
-    for (;;) {
-        {
-            std::lock_guard guard(Kernel::Lock());
-            if (!pQueue->posted.Empty()) {
-                msg = pQueue->posted.Pop();
-                return;
-            }
-        }
-        int64_t nDeadlineNs = INT64_MAX;
-        if (source.Generate(msg, nDeadlineNs)) {
-            return;
-        }
-        source.WaitUntil(nDeadlineNs);
+bool TakePostedMessage(MSG& msg, bool bRemove) {
+    std::lock_guard guard(Kernel::Lock());
+    const auto pQueue = QueueOfCurrentThreadLocked();
+    if (pQueue->posted.Empty()) {
+        return false;
     }
+    msg = bRemove ? pQueue->posted.Pop() : pQueue->posted.Front();
+    return true;
 }
-
-} // namespace
 
 BOOL GetMessageW(MSG* pMsg, HWND, UINT, UINT) {
     if (pMsg == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
-    std::unique_lock lock(Kernel::Lock());
-    auto pQueue = QueueOfCurrentThreadLocked();
-    if (CThreadMessageSource* pSource = pQueue->pSource; pSource != nullptr) {
-        lock.unlock();
-        GetFromSource(pQueue, *pSource, *pMsg);
+    if (CThreadMessageSource* pSource = Kernel::CurrentThreadSource(); pSource != nullptr) {
+        (void)pSource->NextMessage(*pMsg, true, true); // waits until there is one
     } else {
+        std::unique_lock lock(Kernel::Lock());
+        const auto pQueue = QueueOfCurrentThreadLocked();
         Kernel::Condition().wait(lock, [&] { return !pQueue->posted.Empty(); });
         *pMsg = pQueue->posted.Pop();
     }
@@ -174,23 +158,11 @@ BOOL PeekMessageW(MSG* pMsg, HWND, UINT, UINT, UINT nRemove) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::shared_ptr<ThreadQueue> pQueue;
-    CThreadMessageSource* pSource = nullptr;
-    {
-        std::lock_guard guard(Kernel::Lock());
-        pQueue = QueueOfCurrentThreadLocked();
-        if (!pQueue->posted.Empty()) {
-            *pMsg = (nRemove & PM_REMOVE) != 0 ? pQueue->posted.Pop() : pQueue->posted.Front();
-            return TRUE;
-        }
-        pSource = pQueue->pSource;
+    const bool bRemove = (nRemove & PM_REMOVE) != 0;
+    if (CThreadMessageSource* pSource = Kernel::CurrentThreadSource(); pSource != nullptr) {
+        return pSource->NextMessage(*pMsg, false, bRemove) ? TRUE : FALSE;
     }
-    // A generated message cannot be left in place: only a removing peek
-    // takes one.
-    int64_t nDeadlineNs = INT64_MAX;
-    return pSource != nullptr && (nRemove & PM_REMOVE) != 0 && pSource->Generate(*pMsg, nDeadlineNs)
-               ? TRUE
-               : FALSE;
+    return TakePostedMessage(*pMsg, bRemove) ? TRUE : FALSE;
 }
 
 void PostQuitMessage(int nExitCode) {

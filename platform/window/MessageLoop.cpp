@@ -1,7 +1,7 @@
-// The UI thread's message loop: after the thread's posted messages (which
-// the kernel's queue hands out first), it turns host input, invalid
-// windows and due timers into messages, waits on the host until the next
-// timer or a wake, and shows the host what was drawn before every wait.
+// The UI thread's message loop: it hands out the thread's posted messages
+// first, then turns host input, invalid windows and due timers into
+// messages, waits on the host until the next timer or a wake, and shows
+// the host what was drawn before every wait.
 // It also owns the thread's host: the window it shows, its clipboard and
 // the key state of the input being handled.
 #include "platform/clock/Clock.h"
@@ -15,8 +15,7 @@ namespace {
 
 class CMessageLoop final : public CThreadMessageSource {
 public:
-    bool Generate(MSG& msg, int64_t& nDeadlineNs) override;
-    void WaitUntil(int64_t nDeadlineNs) override;
+    bool NextMessage(MSG& msg, bool bWait, bool bRemove) override;
     void Wake() override;
     void BeforeSleep() override { PresentIfDrawn(); }
 
@@ -28,6 +27,9 @@ public:
     bool ControlDown() const { return m_bControl; }
 
 private:
+    // A made message (input, paint, timer) in msg; otherwise false, with
+    // the platform time at which one may next be due in nDeadlineNs.
+    bool Generate(MSG& msg, int64_t& nDeadlineNs);
     bool TranslateInput(const HostEvent& event, MSG& msg);
     bool NextPaint(MSG& msg);
     bool NextTimer(MSG& msg, int64_t& nDeadlineNs);
@@ -62,9 +64,23 @@ bool CMessageLoop::Generate(MSG& msg, int64_t& nDeadlineNs) {
     return false;
 }
 
-void CMessageLoop::WaitUntil(int64_t nDeadlineNs) {
-    if (m_pHost != nullptr) {
-        m_pHost->WaitUntil(nDeadlineNs);
+bool CMessageLoop::NextMessage(MSG& msg, bool bWait, bool bRemove) {
+    for (;;) {
+        if (TakePostedMessage(msg, bRemove)) {
+            return true;
+        }
+        int64_t nDeadlineNs = INT64_MAX;
+        if (bRemove && Generate(msg, nDeadlineNs)) {
+            return true;
+        }
+        if (!bWait) {
+            return false;
+        }
+        // A post since the look above has woken the host already, so this
+        // returns at once.
+        if (m_pHost != nullptr) {
+            m_pHost->WaitUntil(nDeadlineNs);
+        }
     }
 }
 

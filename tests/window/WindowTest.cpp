@@ -79,6 +79,22 @@ TEST_F(WindowFixture, PostedMessagesComeBeforePaintAndTimers) {
     EXPECT_EQ(timer.hwnd, m_hFrame);
 }
 
+// A peek never waits; it may leave a posted message in place, but a made
+// one (here the paint) exists only once taken.
+TEST_F(WindowFixture, PeekLeavesPostedMessagesAndTakesMadeOnesOnlyWhenRemoving) {
+    MSG msg{};
+    EXPECT_EQ(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE), FALSE);
+    InvalidateRect(m_hChild, nullptr, TRUE);
+    PostMessageW(m_hFrame, WM_APP, 0, 0);
+    ASSERT_EQ(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE), TRUE);
+    EXPECT_EQ(msg.message, WM_APP);
+    EXPECT_EQ(Next().message, WM_APP);
+    EXPECT_EQ(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE), FALSE);
+    ASSERT_EQ(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE), TRUE);
+    EXPECT_EQ(msg.message, WM_PAINT);
+    EXPECT_EQ(msg.hwnd, m_hChild);
+}
+
 TEST_F(WindowFixture, APostFromAnotherThreadEndsTheWait) {
     std::thread poster([&] { PostMessageW(m_hFrame, WM_APP + 1, 42, 0); });
     MSG msg = Next(); // no timer: only the post can end this wait

@@ -58,10 +58,9 @@ int CFrameWnd::OnCreate(CREATESTRUCTW*) {
         return 0;
     }
     const CDocTemplate* pTemplate = m_pCreateContext->m_pNewDocTemplate;
-    CView* pView =
-        pTemplate != nullptr
-            ? pTemplate->CreateView()
-            : dynamic_cast<CView*>(m_pCreateContext->m_pNewViewClass->CreateObject());
+    CView* pView = pTemplate != nullptr
+                       ? pTemplate->CreateView()
+                       : dynamic_cast<CView*>(m_pCreateContext->m_pNewViewClass->CreateObject());
     if (pView == nullptr) {
         return -1;
     }

@@ -21,7 +21,7 @@
 // One open device. A stream only plays what it is given, in order, and
 // says how far it has played; the queue of written headers, the thread
 // that waits for them, the ordered played reports and the shutdown are the
-// wave-out core's (WaveOut.cpp), once for every backend.
+// wave-out core's (WaveOutDevice.cpp), once for every backend.
 //
 // Threads: Prepare, Unprepare, Write and Close come serialised from the
 // device's callers; PlayedFrames and WaitForPlayed come from the core's

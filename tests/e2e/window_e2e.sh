@@ -45,6 +45,23 @@ shows_headless_after() {
     done
     return 1
 }
+# Starts the program in a window, its output in the first argument, and
+# sets app and win; fails when no window appears.
+start_window() {
+    TARVO_DISPLAY=sdl "$tarvo" >"$1" 2>&1 &
+    app=$!
+    win=
+    for _ in $(seq 100); do
+        win=$(xdotool search --class tarvo 2>/dev/null | head -1) && [ -n "$win" ] && break
+        sleep 0.1
+    done
+    [ -n "$win" ] || fail "no window appeared: $(cat "$1")"
+    timeout 5 xdotool windowactivate --sync "$win" 2>/dev/null || true
+}
+# Gives the program up to 10 s to end.
+wait_for_end() {
+    for _ in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
+}
 # The window manager is ready once it runs its start-up command, after it
 # has taken the screen and managed what was there. Its check property on
 # the root window comes earlier: a window mapped in between is reparented
@@ -61,15 +78,7 @@ done
 [ -e "$work/wm-ready" ] || fail "the window manager did not start"
 mkdir -p "$work/inst"
 export TARVO_INSTANCE_DIR="$work/inst"
-TARVO_DISPLAY=sdl "$tarvo" >"$work/window.out" 2>&1 &
-app=$!
-win=
-for _ in $(seq 100); do
-    win=$(xdotool search --class tarvo 2>/dev/null | head -1) && [ -n "$win" ] && break
-    sleep 0.1
-done
-[ -n "$win" ] || fail "no window appeared: $(cat "$work/window.out")"
-timeout 5 xdotool windowactivate --sync "$win" 2>/dev/null || true
+start_window "$work/window.out"
 # The desktop entry finds the window by its class; the icon is icon 128's.
 xprop -id "$win" WM_CLASS | grep -q '"tarvo"' || fail "WM class: $(xprop -id "$win" WM_CLASS)"
 xprop -id "$win" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32 x 32 window icon"
@@ -85,24 +94,16 @@ shows_headless_after "$work/window.png" xdotool mousemove --window "$win" 76 480
 TARVO_DISPLAY=sdl timeout 10 "$tarvo" >"$work/second.out" 2>&1 || fail "second start: $?"
 kill -0 $app 2>/dev/null || fail "the first instance ended"
 xdotool windowminimize "$win"
-for _ in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
+wait_for_end
 kill -0 $app 2>/dev/null && { kill $app; fail "minimising did not end the program"; }
 wait $app || fail "the program ended with $?: $(cat "$work/window.out")"
 # The keyboard: Space measures as the click did, Ctrl+Q ends the program.
-TARVO_DISPLAY=sdl "$tarvo" >"$work/keys.out" 2>&1 &
-app=$!
-win=
-for _ in $(seq 100); do
-    win=$(xdotool search --class tarvo 2>/dev/null | head -1) && [ -n "$win" ] && break
-    sleep 0.1
-done
-[ -n "$win" ] || fail "no window appeared for the keys: $(cat "$work/keys.out")"
-timeout 5 xdotool windowactivate --sync "$win" 2>/dev/null || true
+start_window "$work/keys.out"
 keyed=
 shows_headless_after "$work/keys.png" xdotool key --window "$win" space && keyed=1
 [ -n "$keyed" ] || fail "Space did not measure"
 xdotool key --window "$win" ctrl+q
-for _ in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
+wait_for_end
 kill -0 $app 2>/dev/null && { kill $app; fail "Ctrl+Q did not end the program"; }
 wait $app || fail "after Ctrl+Q the program ended with $?: $(cat "$work/keys.out")"
 echo ok

@@ -1,10 +1,10 @@
 #include "platform/instance/SingleInstance.h"
 
 #include "support/Eventually.h"
+#include "support/TempFolder.h"
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -19,19 +19,12 @@
 
 namespace {
 
-// Each test gets a folder of its own under the build's temporary area.
-class TempFolder {
-public:
-    TempFolder() {
-        char templ[] = "/tmp/tarvo-test-XXXXXX";
-        m_path = mkdtemp(templ);
-    }
-    ~TempFolder() { (void)std::system(("rm -rf '" + m_path + "'").c_str()); }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+sockaddr_un AddressOf(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", path.c_str());
+    return addr;
+}
 
 TEST(SingleInstance, RequestMustMatchExactly) {
     EXPECT_TRUE(IsValidInstanceRequest("tarvo raise 1\n"));
@@ -76,13 +69,21 @@ TEST(SingleInstance, FolderIsPrivateOrSingleInstanceIsOff) {
     EXPECT_FALSE(ChooseInstanceFolder(nullptr, uid + 1, tmp.Path(), folder, warning));
 }
 
-TEST(SingleInstance, SecondStartAsksTheFirstToComeForward) {
+// A first instance that listens, and counts the requests to come forward.
+class ListeningFirst : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(first.Start(tmp.Path(), warning), CSingleInstance::Role::First) << warning;
+        ASSERT_TRUE(first.Listen([this] { ++nRaised; }));
+    }
+
     TempFolder tmp;
     std::atomic<int> nRaised{0};
     std::string warning;
     CSingleInstance first;
-    ASSERT_EQ(first.Start(tmp.Path(), warning), CSingleInstance::Role::First) << warning;
-    ASSERT_TRUE(first.Listen([&] { ++nRaised; }));
+};
+
+TEST_F(ListeningFirst, SecondStartAsksTheFirstToComeForward) {
     {
         CSingleInstance second;
         EXPECT_EQ(second.Start(tmp.Path(), warning), CSingleInstance::Role::Second) << warning;
@@ -98,11 +99,8 @@ TEST(SingleInstance, StaleSocketAndUnheldLockNeverBlock) {
     ASSERT_GE(fd, 0);
     close(fd);
     const int s = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const std::string sock = tmp.Path() + "/tarvo.sock";
-    std::snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", sock.c_str());
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    const sockaddr_un addr = AddressOf(tmp.Path() + "/tarvo.sock");
+    ASSERT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)), 0);
     close(s);
 
     std::string warning;
@@ -113,21 +111,13 @@ TEST(SingleInstance, StaleSocketAndUnheldLockNeverBlock) {
 // Sends raw bytes to the first instance as a peer would.
 void SendRaw(const std::string& path, std::string_view bytes) {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", path.c_str());
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    const sockaddr_un addr = AddressOf(path);
+    ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)), 0);
     (void)send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     close(fd);
 }
 
-TEST(SingleInstance, MalformedOrOversizedRequestsAreIgnored) {
-    TempFolder tmp;
-    std::atomic<int> nRaised{0};
-    std::string warning;
-    CSingleInstance first;
-    ASSERT_EQ(first.Start(tmp.Path(), warning), CSingleInstance::Role::First);
-    ASSERT_TRUE(first.Listen([&] { ++nRaised; }));
+TEST_F(ListeningFirst, MalformedOrOversizedRequestsAreIgnored) {
     SendRaw(first.SocketPath(), "rm -rf /\n");
     SendRaw(first.SocketPath(), std::string(100000, 'x'));
     SendRaw(first.SocketPath(), std::string(kRaiseRequest) + std::string(kRaiseRequest));
@@ -148,20 +138,16 @@ template <class F> double SecondsOf(F&& f) {
 
 int ListenAt(const std::string& path, int nBacklog) {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", path.c_str());
-    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    const sockaddr_un addr = AddressOf(path);
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)), 0);
     EXPECT_EQ(listen(fd, nBacklog), 0);
     return fd;
 }
 
 int ConnectTo(const std::string& path) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", path.c_str());
-    (void)connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    const sockaddr_un addr = AddressOf(path);
+    (void)connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr));
     return fd;
 }
 
@@ -233,14 +219,7 @@ TEST(SingleInstance, SignalWhileWaitingEndsTheStartAtOnce) {
 
 // Peers that are slow, silent or many never keep a genuine second start
 // waiting, and each is let go once its one deadline has passed.
-TEST(SingleInstance, SlowSilentAndManyPeersDoNotHoldTheListener) {
-    TempFolder tmp;
-    std::atomic<int> nRaised{0};
-    std::string warning;
-    CSingleInstance first;
-    ASSERT_EQ(first.Start(tmp.Path(), warning), CSingleInstance::Role::First);
-    ASSERT_TRUE(first.Listen([&] { ++nRaised; }));
-
+TEST_F(ListeningFirst, SlowSilentAndManyPeersDoNotHoldTheListener) {
     // A peer that dribbles the request a byte at a time, slower than the
     // deadline allows, and many that send nothing.
     const int nSlow = ConnectTo(first.SocketPath());

@@ -1,9 +1,8 @@
 #include "platform/file/BoundedFile.h"
 #include "platform/file/ReplacingFile.h"
 #include "platform/text/Quote.h"
+#include "support/TempFolder.h"
 
-#include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -12,28 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder() {
-        char templ[] = "/tmp/tarvo-file-test-XXXXXX";
-        m_path = mkdtemp(templ);
-    }
-    ~TempFolder() { (void)std::system(("rm -rf '" + m_path + "'").c_str()); }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-    int Entries() const {
-        int n = 0;
-        DIR* pDir = opendir(m_path.c_str());
-        while (dirent* pEntry = readdir(pDir)) {
-            n += pEntry->d_name[0] != '.';
-        }
-        closedir(pDir);
-        return n;
-    }
-
-private:
-    std::string m_path;
-};
 
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;

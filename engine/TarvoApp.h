@@ -40,12 +40,9 @@ public:
     ImpulseResult MeasureLag(void (*pfnShowMeasuring)(void*) = nullptr,
                              void* pContext = nullptr) override;
 
-    // The capture window of one measurement, in the order a measurement
-    // calls them (see CCaptureWindow). AnalyseCaptureWindow also stores
+    // Analyses the closed capture window (see CCaptureWindow) and stores
     // m_lagSeconds and the result.
-    void BeginCaptureWindow() { m_capture.Begin(); }
-    void EndCaptureWindow() { m_capture.End(); }
-    ImpulseResult AnalyseCaptureWindow(bool bClickPlayed = true);
+    ImpulseResult AnalyseCaptureWindow(bool bClickPlayed);
 
     bool CaptureThreadEnded(DWORD dwWaitMs = 0) const {
         return m_capture.CaptureThreadEnded(dwWaitMs);

@@ -8,7 +8,6 @@ namespace {
 struct MeasuringScreen {
     CMeasurePanel* pPanel;
     CDC* pDC;
-    const CMeasureSource* pSource;
 };
 
 // The UI thread is about to block for the whole capture window, so no tick
@@ -19,8 +18,9 @@ void ShowMeasuring(void* pContext) {
     // The last measurement's reason is no longer the news; a missing
     // analyser still is.
     if (pScreen->pPanel->m_pReason != nullptr) {
-        pScreen->pPanel->m_pReason->SetText(
-            pScreen->pSource->AnalyserMissing() ? CString::FromUtf8(NoAnalyserText()) : CString());
+        pScreen->pPanel->m_pReason->SetText(pScreen->pPanel->Source()->AnalyserMissing()
+                                                ? CString::FromUtf8(NoAnalyserText())
+                                                : CString());
     }
     if (pScreen->pDC != nullptr) {
         pScreen->pPanel->Draw(pScreen->pDC);
@@ -35,7 +35,7 @@ int32_t OnStartStop(void* pUser, int32_t, int32_t) {
     if (pSource == nullptr || pPanel->m_pWnd == nullptr) {
         return 0;
     }
-    MeasuringScreen screen{pPanel, pPanel->m_pWnd->GetDC(), pSource};
+    MeasuringScreen screen{pPanel, pPanel->m_pWnd->GetDC()};
     // Resets the click, shows "Measuring", opens the capture window, plays
     // the click, closes the window, analyses and stores the lag.
     const ImpulseResult result = pSource->MeasureLag(&ShowMeasuring, &screen);

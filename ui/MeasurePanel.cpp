@@ -1,5 +1,6 @@
 #include "ui/MeasurePanel.h"
 
+#include "measure/LagText.h"
 #include "measure/ResultText.h"
 
 #include <cstdio>
@@ -21,8 +22,8 @@ CString Format(const char* pszFormat, double dValue) {
 
 ResultLines FormatResultLines(double dLagSeconds) {
     return ResultLines{Format("Milliseconds: %.1lf", dLagSeconds * 1000.0),
-                       Format("Feet: %.2lf", dLagSeconds * kFeetPerSecond),
-                       Format("Meters: %.2lf", dLagSeconds * kMetersPerSecond)};
+                       Format("Feet: %.2lf", LagFeet(dLagSeconds)),
+                       Format("Meters: %.2lf", LagMeters(dLagSeconds))};
 }
 
 CString ReasonLine(const CMeasureSource& source) {

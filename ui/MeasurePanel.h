@@ -5,7 +5,6 @@
 // status line is set by the measurement itself.
 #pragma once
 
-#include "measure/LagText.h"
 #include "ui/MeasureSource.h"
 #include "ui/PowerLight.h"
 #include "ui/SkinPanel.h"

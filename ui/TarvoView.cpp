@@ -135,20 +135,15 @@ void CTarvoView::Release(POINT point) {
 }
 
 void CTarvoView::TapButton() {
-    if (m_pActivePanel == nullptr) {
+    const CSkinItem* pButton =
+        m_pActivePanel != nullptr ? m_pActivePanel->FindItem(kButtonId) : nullptr;
+    if (pButton == nullptr) {
         return;
     }
-    for (auto i = decltype(m_pActivePanel->m_items.GetSize()){0};
-         i < m_pActivePanel->m_items.GetSize(); ++i) {
-        const CSkinItem* pItem = m_pActivePanel->m_items[i];
-        if (pItem->m_nID == kButtonId) {
-            const POINT middle{(pItem->m_rect.left + pItem->m_rect.right) / 2,
-                               (pItem->m_rect.top + pItem->m_rect.bottom) / 2};
-            Press(middle);
-            Release(middle);
-            return;
-        }
-    }
+    const POINT middle{(pButton->m_rect.left + pButton->m_rect.right) / 2,
+                       (pButton->m_rect.top + pButton->m_rect.bottom) / 2};
+    Press(middle);
+    Release(middle);
 }
 
 void CTarvoView::OnEditCopy() {

@@ -1,4 +1,5 @@
-// Shared between the kernel's own sources only.
+// Shared between the kernel's own sources, and with the test support for
+// its thread-refusal and handle-count hooks.
 #pragma once
 
 #include "platform/kernel/WinTypes.h"

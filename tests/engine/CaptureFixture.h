@@ -38,9 +38,9 @@ protected:
     // Feeds blocks in a capture window of their own and returns once all
     // are in the histories.
     void Measure(const std::vector<std::pair<Block, Block>>& blocks) {
-        m_pApp->BeginCaptureWindow();
+        Engine().m_capture.Begin();
         Feed(blocks);
-        m_pApp->EndCaptureWindow();
+        Engine().m_capture.End();
     }
 
     void Feed(const std::vector<std::pair<Block, Block>>& blocks) {

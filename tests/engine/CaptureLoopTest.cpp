@@ -60,7 +60,7 @@ TEST_F(CaptureLoop, RectifyKeepsMinus32768AndMakesTheRestNonNegative) {
 }
 
 TEST_F(CaptureLoop, AReadThatDeliversNothingAppendsNothing) {
-    m_pApp->BeginCaptureWindow();
+    Engine().m_capture.Begin();
     Feed({{Filled(40), Filled(50)}});
     const int nBefore = m_pDriver->ReadsReturned();
     m_pDriver->SetMode(CScriptedDriver::Mode::Fail);

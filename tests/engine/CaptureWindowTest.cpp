@@ -23,7 +23,7 @@ const Block kSilence = Filled(0);
 
 class CaptureWindow : public CaptureFixture {
 public:
-    ImpulseResult Analyse() { return m_pApp->AnalyseCaptureWindow(); }
+    ImpulseResult Analyse() { return m_pApp->AnalyseCaptureWindow(true); }
 
     // Not found, for this reason, and kept as the screen's last result.
     void ExpectNotFound(const ImpulseResult& r, MeasureReason reason) {
@@ -86,11 +86,11 @@ TEST_F(CaptureWindow, AWindowWithAHoleIsNotFound) {
     for (const Hole& hole : holes) {
         SCOPED_TRACE(hole.name);
         MeasureGoodWindow();
-        m_pApp->BeginCaptureWindow();
+        Engine().m_capture.Begin();
         Feed({{kSilence, PulseAt(100)}});
         hole.make(*this);
         Feed({{PulseAt(200), kSilence}});
-        m_pApp->EndCaptureWindow();
+        Engine().m_capture.End();
         ExpectNotFound(Analyse(), MeasureReason::CaptureGap);
     }
 }
@@ -130,8 +130,8 @@ TEST_F(CaptureWindow, AWindowLongerThanTheHistoryIsNotFound) {
 TEST_F(CaptureWindow, AnAbsentAnalyserAfterAGoodMeasurementIsNotFound) {
     MeasureGoodWindow();
     RemoveDevice();
-    m_pApp->BeginCaptureWindow();
-    m_pApp->EndCaptureWindow();
+    Engine().m_capture.Begin();
+    Engine().m_capture.End();
     ExpectNotFound(Analyse(), MeasureReason::NoAnalyser);
     // And once it is back, the next window measures again.
     RestoreDevice();
@@ -143,10 +143,10 @@ TEST_F(CaptureWindow, AnAbsentAnalyserAfterAGoodMeasurementIsNotFound) {
 // cannot be judged without the rest, and plugging the analyser back in is
 // what to do, not tapping again.
 TEST_F(CaptureWindow, AnAnalyserThatLeavesDuringTheWindowIsReportedMissing) {
-    m_pApp->BeginCaptureWindow();
+    Engine().m_capture.Begin();
     Feed({{kSilence, PulseAt(100)}});
     RemoveDevice();
-    m_pApp->EndCaptureWindow();
+    Engine().m_capture.End();
     ExpectNotFound(Analyse(), MeasureReason::NoAnalyser);
 }
 
@@ -157,8 +157,8 @@ TEST_F(CaptureWindow, AClickThatWasNotPlayedIsRefusedAfterAMissingAnalyser) {
     Measure({{kSilence, PulseAt(100)}, {PulseAt(200), kSilence}});
     ExpectNotFound(m_pApp->AnalyseCaptureWindow(false), MeasureReason::NoOutput);
     RemoveDevice();
-    m_pApp->BeginCaptureWindow();
-    m_pApp->EndCaptureWindow();
+    Engine().m_capture.Begin();
+    Engine().m_capture.End();
     ExpectNotFound(m_pApp->AnalyseCaptureWindow(false), MeasureReason::NoAnalyser);
 }
 
@@ -179,10 +179,10 @@ TEST_F(CaptureWindow, TheResultCarriesTheWindowsLengthAndFigures) {
     EXPECT_TRUE(r.found);
     EXPECT_EQ(r.windowSamples, 3 * kBlockSamples);
     EXPECT_EQ(r.channel2.peak, kClick);
-    m_pApp->BeginCaptureWindow();
+    Engine().m_capture.Begin();
     Feed({{kSilence, PulseAt(100)}});
     FailOneRead();
-    m_pApp->EndCaptureWindow();
+    Engine().m_capture.End();
     r = Analyse();
     EXPECT_EQ(r.reason, MeasureReason::CaptureGap);
     EXPECT_EQ(r.windowSamples, kBlockSamples);

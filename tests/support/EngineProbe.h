@@ -8,13 +8,15 @@
 
 struct EngineProbe {
     explicit EngineProbe(CTarvoApp& app)
-        : m_inputDevice(app.m_inputDevice), m_history1(app.m_capture.m_history1),
-          m_history2(app.m_capture.m_history2), m_bStopCapture(app.m_capture.m_bStopCapture),
-          m_lock(app.m_capture.m_lock), m_bMeasuring(app.m_capture.m_bMeasuring),
-          m_player(app.m_player), m_waveOut(app.m_player.m_waveOut), m_lagSeconds(app.m_lagSeconds),
+        : m_inputDevice(app.m_inputDevice), m_capture(app.m_capture),
+          m_history1(app.m_capture.m_history1), m_history2(app.m_capture.m_history2),
+          m_bStopCapture(app.m_capture.m_bStopCapture), m_lock(app.m_capture.m_lock),
+          m_bMeasuring(app.m_capture.m_bMeasuring), m_player(app.m_player),
+          m_waveOut(app.m_player.m_waveOut), m_lagSeconds(app.m_lagSeconds),
           m_clickPos(app.m_player.m_clickPos), m_click(app.m_player.m_click) {}
 
     CKtxInputDevice& m_inputDevice;
+    CCaptureWindow& m_capture;
     int16_t (&m_history1)[kHistorySamples];
     int16_t (&m_history2)[kHistorySamples];
     std::atomic<int32_t>& m_bStopCapture;

@@ -3,6 +3,7 @@
 // no heap.
 #include "PanelFixture.h"
 #include "tests/support/CountingAllocator.h"
+#include "ui/MeasurePanel.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +11,17 @@ namespace {
 
 TEST(PanelDrawAllocations, OnlyTheBufferBitmapIsAllocated) {
     PanelWindow w(480, 536);
-    CSkinPanel panel(IDB_SKIN, &w.window);
+    CMeasurePanel panel(&w.window, nullptr);
     AddScreenItems(panel, ScreenTexts{u"Start", u"Done", u"Milliseconds: 2.9", u"Feet: 3.28",
                                       u"Meters: 1.00"});
     // The reason line finds its lines while drawing; the dark lamp is
     // painted from what its item worked out when it was made.
-    ASSERT_TRUE(panel.AddItem(new CSkinWrapText(
-        nullptr, nullptr, 7, RECT{84, 296, 474, 346},
-        u"Input 2 (reference) heard no click: check its microphone and cable", 20)));
-    auto* pLight = new CPowerLight(8);
-    pLight->m_bLit = false;
-    ASSERT_TRUE(panel.AddItem(pLight));
+    panel.AddReasonLine(nullptr);
+    panel.AddPowerLight();
+    ASSERT_NE(panel.m_pReason, nullptr);
+    ASSERT_NE(panel.m_pPowerLight, nullptr);
+    panel.m_pReason->SetText(u"Input 2 (reference) heard no click: check its microphone and cable");
+    panel.m_pPowerLight->m_bLit = false;
     panel.Draw(&w.dc); // renders and caches the glyphs
     constexpr int kDraws = 10;
     AllocationLog log;

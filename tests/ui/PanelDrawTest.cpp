@@ -284,16 +284,14 @@ TEST(PanelGolden, ScreensMatchTheirReferences) {
     };
     for (const GoldenCase& c : cases) {
         PanelWindow w(480, 536);
-        CSkinPanel panel(IDB_SKIN, &w.window);
+        CMeasurePanel panel(&w.window, nullptr);
         AddScreenItems(panel, c.texts);
-        auto* pReason = new CSkinWrapText(nullptr, nullptr, CMeasurePanel::kReasonId,
-                                          CMeasurePanel::kReasonRect, CString::FromUtf8(c.reason),
-                                          CMeasurePanel::kReasonFontHeight);
-        pReason->m_crText = CMeasurePanel::kReasonColour;
-        ASSERT_TRUE(panel.AddItem(pReason));
-        auto* pLight = new CPowerLight(CMeasurePanel::kPowerLightId);
-        pLight->m_bLit = c.bLightLit;
-        ASSERT_TRUE(panel.AddItem(pLight));
+        panel.AddReasonLine(nullptr);
+        panel.AddPowerLight();
+        ASSERT_NE(panel.m_pReason, nullptr);
+        ASSERT_NE(panel.m_pPowerLight, nullptr);
+        panel.m_pReason->SetText(CString::FromUtf8(c.reason));
+        panel.m_pPowerLight->m_bLit = c.bLightLit;
         panel.Draw(&w.dc);
         const std::string message = CompareWithGolden(CopyPixels(w.target.Bitmap()),
                                                       std::string(TARVO_GOLDEN_DIR "/") + c.pFile);

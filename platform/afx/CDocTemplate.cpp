@@ -43,7 +43,6 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCWSTR pszPathName) {
     }
     pDoc->m_pDocTemplate = this;
     CCreateContext context;
-    context.m_pNewViewClass = m_pViewClass;
     context.m_pCurrentDoc = pDoc;
     context.m_pNewDocTemplate = this;
     if (!pFrame->LoadFrame(m_nIDResource, WS_OVERLAPPED, nullptr, &context)) {

@@ -54,13 +54,11 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwStyle, CWnd* pParentWnd,
 }
 
 int CFrameWnd::OnCreate(CREATESTRUCTW*) {
-    if (m_pCreateContext == nullptr || m_pCreateContext->m_pNewViewClass == nullptr) {
+    // A frame made without a template has no view.
+    if (m_pCreateContext == nullptr || m_pCreateContext->m_pNewDocTemplate == nullptr) {
         return 0;
     }
-    const CDocTemplate* pTemplate = m_pCreateContext->m_pNewDocTemplate;
-    CView* pView = pTemplate != nullptr
-                       ? pTemplate->CreateView()
-                       : dynamic_cast<CView*>(m_pCreateContext->m_pNewViewClass->CreateObject());
+    CView* pView = m_pCreateContext->m_pNewDocTemplate->CreateView();
     if (pView == nullptr) {
         return -1;
     }

@@ -19,7 +19,6 @@ class CView;
 inline constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
 
 struct CCreateContext {
-    const CRuntimeClass* m_pNewViewClass = nullptr;
     CDocument* m_pCurrentDoc = nullptr;
     CDocTemplate* m_pNewDocTemplate = nullptr;
 };

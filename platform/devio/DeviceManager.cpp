@@ -127,10 +127,6 @@ bool ActivateStreamDevice(std::u16string_view name, std::shared_ptr<CStreamDrive
     return true;
 }
 
-bool DeactivateStreamDevice(std::u16string_view name) {
-    return DeactivateStreamDevice(name, nullptr);
-}
-
 bool DeactivateStreamDevice(std::u16string_view name,
                             const std::shared_ptr<CStreamDriver>& pDriver) {
     Manager& m = TheManager();

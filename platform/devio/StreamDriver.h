@@ -38,9 +38,8 @@ public:
 bool ActivateStreamDevice(std::u16string_view name, std::shared_ptr<CStreamDriver> pDriver,
                           const GUID& deviceClass);
 // Takes it out (removal): its open handles are cancelled and fail from now
-// on, and every subscriber is told. Fails when no such device is present.
-bool DeactivateStreamDevice(std::u16string_view name);
-// The same, only when pDriver is the driver under the name: an owner takes
-// out its own device and never another's that came in meanwhile.
+// on, and every subscriber is told. Fails when no such device is present,
+// or when pDriver is given and is not the driver under the name: an owner
+// takes out its own device and never another's that came in meanwhile.
 bool DeactivateStreamDevice(std::u16string_view name,
-                            const std::shared_ptr<CStreamDriver>& pDriver);
+                            const std::shared_ptr<CStreamDriver>& pDriver = nullptr);

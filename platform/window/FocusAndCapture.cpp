@@ -1,6 +1,5 @@
 // Keyboard focus and mouse capture of the calling thread: the windows its
 // loop sends key and mouse messages to.
-#include "platform/kernel/Kernel.h"
 #include "platform/window/WindowInternal.h"
 
 using namespace WindowLayer;

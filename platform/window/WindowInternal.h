@@ -71,7 +71,7 @@ private:
 
 // Timers (Timers.cpp), with Mutex held: the calling thread's timer due
 // first; when it is due at nNowNs it is rescheduled and returned,
-// otherwise null with its due time in nDeadlineNs (left alone when the
+// otherwise false with its due time in nDeadlineNs (left alone when the
 // thread has no timer).
 struct DueTimer {
     HWND hWnd;

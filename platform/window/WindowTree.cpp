@@ -39,17 +39,15 @@ CWindowObject* FindLocked(HWND hWnd) {
 
 void WindowsOfThreadLocked(DWORD dwThreadId, std::vector<HWND>& out) {
     out.clear();
-    // Handles grow with creation, and a parent exists before its children.
-    std::vector<uintptr_t> keys;
     for (const auto& [key, pWindow] : TheState().windows) {
         if (pWindow->dwThreadId == dwThreadId) {
-            keys.push_back(key);
+            out.push_back(reinterpret_cast<HWND>(key));
         }
     }
-    std::sort(keys.begin(), keys.end());
-    for (uintptr_t key : keys) {
-        out.push_back(reinterpret_cast<HWND>(key));
-    }
+    // Handles grow with creation, and a parent exists before its children.
+    std::sort(out.begin(), out.end(), [](HWND a, HWND b) {
+        return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+    });
 }
 
 std::string Utf8Title(const std::u16string& title) {

@@ -151,21 +151,36 @@ int ConnectTo(const std::string& path) {
     return fd;
 }
 
+// What a frozen first instance holds in its folder: the lock, taken, and
+// a socket that listens but is never served.
+struct FrozenFirst {
+    FrozenFirst(const TempFolder& tmp, int nBacklog)
+        : nLock(open((tmp.Path() + "/tarvo.lock").c_str(), O_CREAT | O_RDWR, 0600)),
+          nListen(ListenAt(tmp.Path() + "/tarvo.sock", nBacklog)) {
+        EXPECT_EQ(flock(nLock, LOCK_EX), 0);
+    }
+    ~FrozenFirst() {
+        close(nListen);
+        close(nLock);
+    }
+    FrozenFirst(const FrozenFirst&) = delete;
+    FrozenFirst& operator=(const FrozenFirst&) = delete;
+
+    const int nLock;
+    const int nListen;
+};
+
 // A first instance that holds the lock but is frozen: its listener either
 // accepts and never answers, or never accepts at all (its backlog full).
 TEST(SingleInstance, FrozenFirstInstanceIsReportedByPidWithinTheDeadline) {
     for (const bool bAccepts : {true, false}) {
         TempFolder tmp;
-        const int nLock = open((tmp.Path() + "/tarvo.lock").c_str(), O_CREAT | O_RDWR, 0600);
-        ASSERT_EQ(flock(nLock, LOCK_EX), 0);
-        const std::string sock = tmp.Path() + "/tarvo.sock";
-        const int nListen = ListenAt(sock, 0);
-        std::vector<int> held;
-        if (bAccepts) {
-            held.push_back(-1); // accepted below, once the start has connected
-        } else {
+        const FrozenFirst frozen(tmp, 0);
+        const int nListen = frozen.nListen;
+        std::vector<int> held; // connections it took and never answers
+        if (!bAccepts) {
             for (int i = 0; i < 8; ++i) { // whatever the backlog takes, then EAGAIN
-                held.push_back(ConnectTo(sock));
+                held.push_back(ConnectTo(tmp.Path() + "/tarvo.sock"));
             }
         }
         std::atomic<bool> bStop{false};
@@ -195,16 +210,12 @@ TEST(SingleInstance, FrozenFirstInstanceIsReportedByPidWithinTheDeadline) {
         for (int fd : held) {
             close(fd);
         }
-        close(nListen);
-        close(nLock);
     }
 }
 
 TEST(SingleInstance, SignalWhileWaitingEndsTheStartAtOnce) {
     TempFolder tmp;
-    const int nLock = open((tmp.Path() + "/tarvo.lock").c_str(), O_CREAT | O_RDWR, 0600);
-    ASSERT_EQ(flock(nLock, LOCK_EX), 0);
-    const int nListen = ListenAt(tmp.Path() + "/tarvo.sock", 4); // never accepts
+    const FrozenFirst frozen(tmp, 4);
     int cancel[2];
     ASSERT_EQ(pipe(cancel), 0);
     ASSERT_EQ(write(cancel[1], "x", 1), 1);
@@ -213,8 +224,6 @@ TEST(SingleInstance, SignalWhileWaitingEndsTheStartAtOnce) {
     EXPECT_EQ(second.Start(tmp.Path(), warning, cancel[0]), CSingleInstance::Role::Cancelled);
     close(cancel[0]);
     close(cancel[1]);
-    close(nListen);
-    close(nLock);
 }
 
 // Peers that are slow, silent or many never keep a genuine second start

@@ -38,9 +38,7 @@ bool UseScene(CTarvoApp& app, const SceneParams& params) {
         !SelectWaveOutBackend(kSimWaveOutName)) {
         return false;
     }
-    for (int i = 0; i < 50 && !EngineProbe(app).m_inputDevice.IsOpen(); ++i) {
-        Sleep(50);
-    }
+    (void)EngineProbe(app).m_inputDevice.WaitUntilOpen(2500);
     Sleep(300); // a removal and arrival re-initialise the device
     return EngineProbe(app).m_inputDevice.IsOpen();
 }

@@ -108,13 +108,8 @@ bool CAlsaAnalyser::Start(std::string& error) {
     // An unknown name is a mistake in the configuration, known at once: the
     // program must not start and wait for a device that cannot exist.
     AlsaOpenResult probe = OpenAlsaPcm(m_name, SND_PCM_STREAM_CAPTURE, m_pConfig);
-    if (probe.eError == AlsaOpenError::UnknownName) {
-        error =
-            "TARVO_INPUT: ALSA knows no PCM named " + Quote(m_name) + " (see tarvo --list-devices)";
-        return false;
-    }
-    if (probe.eError == AlsaOpenError::BadConfig) {
-        error = "TARVO_INPUT: PCM " + Quote(m_name) + ": " + DescribeBadConfig(probe.nErrno);
+    error = ConfigMistake("TARVO_INPUT", m_name, probe);
+    if (!error.empty()) {
         return false;
     }
     if (probe.pPcm) {

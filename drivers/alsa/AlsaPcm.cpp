@@ -1,5 +1,7 @@
 #include "drivers/alsa/AlsaPcm.h"
 
+#include "platform/text/Quote.h"
+
 #include <cerrno>
 #include <cstdarg>
 
@@ -116,9 +118,7 @@ bool IsDefined(const std::string& name, const AlsaConfigPtr& pConfig) {
 
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
-} // namespace
-
-AlsaOpenError ClassifyAlsaOpenError(int nErr) {
+AlsaOpenError ClassifyOpenError(int nErr) {
     switch (nErr) {
     case -ENOENT:
         return AlsaOpenError::UnknownName;
@@ -141,6 +141,21 @@ std::string DescribeBadConfig(int nErr) {
                : std::string("ALSA refuses the PCM's definition (") + snd_strerror(nErr) + ")";
 }
 
+} // namespace
+
+std::string ConfigMistake(const char* pszVariable, const std::string& name,
+                          const AlsaOpenResult& result) {
+    if (result.eError == AlsaOpenError::UnknownName) {
+        return std::string(pszVariable) + ": ALSA knows no PCM named " + Quote(name) +
+               " (see tarvo --list-devices)";
+    }
+    if (result.eError == AlsaOpenError::BadConfig) {
+        return std::string(pszVariable) + ": PCM " + Quote(name) + ": " +
+               DescribeBadConfig(result.nErrno);
+    }
+    return std::string();
+}
+
 AlsaOpenResult OpenAlsaPcm(const std::string& name, snd_pcm_stream_t stream,
                            const AlsaConfigPtr& pConfig) {
     snd_pcm_t* pPcm = nullptr;
@@ -149,7 +164,7 @@ AlsaOpenResult OpenAlsaPcm(const std::string& name, snd_pcm_stream_t stream,
                 : snd_pcm_open(&pPcm, name.c_str(), stream, SND_PCM_NONBLOCK);
     AlsaOpenResult result;
     if (nErr < 0) {
-        result.eError = ClassifyAlsaOpenError(nErr);
+        result.eError = ClassifyOpenError(nErr);
         if (result.eError == AlsaOpenError::UnknownName && IsDefined(name, pConfig)) {
             result.eError = AlsaOpenError::Absent;
         }

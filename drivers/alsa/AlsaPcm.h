@@ -33,6 +33,16 @@ size_t FindAlsaInclude(std::string_view text);
 // function (which may read files of its own when a PCM opens).
 AlsaConfigPtr ParseAlsaConfig(std::string_view text, std::string& error);
 
+// What an open's error code means:
+//   -ENOENT          UnknownName when nothing defines the name, else Absent
+//                    (a defined PCM whose card is not there now)
+//   -ENODEV          Absent (the device went away or is not plugged in)
+//   -EBUSY, -EAGAIN  Busy
+//   -EINVAL          BadConfig (a plugin refused a field of the definition)
+//   -ENXIO           BadConfig (alsa-lib cannot load the PCM's type: no such
+//                    type, or its plugin library does not load; the kernel's
+//                    sound devices say -ENODEV or -ENOENT, never this)
+//   anything else    Other
 enum class AlsaOpenError {
     None,
     UnknownName, // no PCM of that name is defined: a configuration mistake
@@ -48,20 +58,12 @@ struct AlsaOpenResult {
     int nErrno = 0; // the negative ALSA error, 0 on success
 };
 
-// What an open's error code means:
-//   -ENOENT          UnknownName when nothing defines the name, else Absent
-//                    (a defined PCM whose card is not there now)
-//   -ENODEV          Absent (the device went away or is not plugged in)
-//   -EBUSY, -EAGAIN  Busy
-//   -EINVAL          BadConfig (a plugin refused a field of the definition)
-//   -ENXIO           BadConfig (alsa-lib cannot load the PCM's type: no such
-//                    type, or its plugin library does not load; the kernel's
-//                    sound devices say -ENODEV or -ENOENT, never this)
-//   anything else    Other
-AlsaOpenError ClassifyAlsaOpenError(int nErr);
-
-// One line's worth of why a PCM's definition was refused.
-std::string DescribeBadConfig(int nErr);
+// The one line that says what is wrong with the choice of PCM, after the
+// variable that made it, when the open shows a mistake in the
+// configuration (an unknown name, or a definition ALSA refuses); empty
+// otherwise.
+std::string ConfigMistake(const char* pszVariable, const std::string& name,
+                          const AlsaOpenResult& result);
 
 // Opens name in non-blocking mode, through pConfig when given, else
 // through the system's configuration.

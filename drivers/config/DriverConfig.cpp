@@ -42,6 +42,12 @@ bool ParseQuantity(std::string_view text, std::string_view unit, double lo, doub
     return true;
 }
 
+// A noise: "off", or its level in dB.
+bool ParseLevelOrOff(std::string_view val, bool& bOn, double& dDb) {
+    bOn = val != "off";
+    return !bOn || ParseQuantity(val, "dB", -120.0, 0.0, dDb);
+}
+
 bool ParseSceneItem(std::string_view key, std::string_view val, SceneParams& p) {
     if (key == "ref") {
         return ParseQuantity(val, "ms", 0.0, 1000.0, p.dRefDelayMs);
@@ -53,20 +59,10 @@ bool ParseSceneItem(std::string_view key, std::string_view val, SceneParams& p) 
         return ParseQuantity(val, "dB", -120.0, 0.0, p.dLevelDb);
     }
     if (key == "noise") {
-        if (val == "off") {
-            p.bNoise = false;
-            return true;
-        }
-        p.bNoise = true;
-        return ParseQuantity(val, "dB", -120.0, 0.0, p.dNoiseDb);
+        return ParseLevelOrOff(val, p.bNoise, p.dNoiseDb);
     }
     if (key == "gauss") {
-        if (val == "off") {
-            p.bGauss = false;
-            return true;
-        }
-        p.bGauss = true;
-        return ParseQuantity(val, "dB", -120.0, 0.0, p.dGaussDb);
+        return ParseLevelOrOff(val, p.bGauss, p.dGaussDb);
     }
     return false;
 }

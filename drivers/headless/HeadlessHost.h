@@ -1,7 +1,7 @@
 // The window host without a display: the top-level window lives in memory.
 // Tests and scripts inject taps and keys and read the last presented frame
-// as pixels (a run without a display writes them as a PNG). Message boxes are one line on standard
-// error, answered with their first button. The clipboard is kept in memory
+// as pixels (a run without a display writes them as a PNG). Message boxes
+// are one line on standard error, answered with their first button. The clipboard is kept in memory
 // for tests to read.
 #pragma once
 

@@ -52,14 +52,8 @@ bool InstallOutput(const DriverConfig& config, const std::shared_ptr<CAcousticSc
         // A definition that ALSA refuses is a mistake as well.
         const AlsaOpenResult probe =
             OpenAlsaPcm(config.outputPcm, SND_PCM_STREAM_PLAYBACK, pAlsaConfig);
-        if (probe.eError == AlsaOpenError::UnknownName) {
-            error = "TARVO_OUTPUT: ALSA knows no PCM named " + Quote(config.outputPcm) +
-                    " (see tarvo --list-devices)";
-            return false;
-        }
-        if (probe.eError == AlsaOpenError::BadConfig) {
-            error = "TARVO_OUTPUT: PCM " + Quote(config.outputPcm) + ": " +
-                    DescribeBadConfig(probe.nErrno);
+        error = ConfigMistake("TARVO_OUTPUT", config.outputPcm, probe);
+        if (!error.empty()) {
             return false;
         }
         RegisterAlsaWaveOut(config.outputPcm, pAlsaConfig);

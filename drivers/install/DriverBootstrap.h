@@ -47,8 +47,9 @@ public:
     // Puts the input and the output in place. False, with a one-line
     // reason, when a driver could not be put in place or the configuration
     // names something that cannot exist (an unknown ALSA PCM, an ALSA
-    // configuration file that does not parse). Nothing is left in place
-    // then.
+    // configuration file that does not parse). No input is left in place
+    // then; an output put in place before the input failed stays selected,
+    // and the next InstallAudio replaces it.
     bool InstallAudio(const DriverConfig& config, std::string& error);
     // Takes out the input that InstallAudio put in (the ALSA watcher is
     // stopped), so that it can be installed again.

@@ -2,8 +2,8 @@
 // is split at its first zero byte into the configuration file's bytes and
 // a PCM name. The file goes through the bounded reader and the parser (no
 // PCM is opened: that would load whatever plugin the text names). Whatever
-// they hold, a refusal is one short line, an include or a function is
-// never accepted, and the name is quoted short and printable.
+// they hold, a refusal is one short line, an include is never accepted,
+// and the name is quoted short and printable.
 #include "drivers/alsa/AlsaPcm.h"
 #include "platform/file/BoundedFile.h"
 #include "platform/text/Quote.h"

@@ -147,7 +147,6 @@ SceneParams RandomScene(std::mt19937& rng) {
     SceneParams p;
     p.dRefDelayMs = 1.0 * unit(rng);
     p.dMeasDelayMs = p.dRefDelayMs + dLagMs;
-    p.bNoise = false;
     return p;
 }
 
@@ -471,10 +470,7 @@ bool RunHotPlug(World& world, int nCycles, unsigned nSeed, std::mt19937& rng,
     plugger.join();
     // Back for good: a few more, which must all be exact.
     for (int i = 0; i < 5; ++i) {
-        for (int nWait = 0; nWait < 100 && !EngineProbe(*world.pApp).m_inputDevice.IsOpen();
-             ++nWait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        (void)EngineProbe(*world.pApp).m_inputDevice.WaitUntilOpen(5000);
         const SceneParams p = RandomScene(rng);
         world.pScene->SetParams(p);
         const ImpulseResult r = world.pApp->MeasureLag();

@@ -8,8 +8,9 @@ bool IsBreak(char16_t c) {
 
 // How many of the nCount characters at pText go on the next line: the
 // longest run of whole words that fits nWidth, at least one word, and never
-// past a line break or a word that ends with a colon.
-int LineLength(HDC hdc, const char16_t* pText, int nCount, LONG nWidth) {
+// past a line break or a word that ends with a colon. nHeight: the height
+// of that line, as measured.
+int LineLength(HDC hdc, const char16_t* pText, int nCount, LONG nWidth, LONG& nHeight) {
     int nFit = 0;
     for (int i = 1; i <= nCount; ++i) {
         if (i < nCount && !IsBreak(pText[i])) {
@@ -21,6 +22,7 @@ int LineLength(HDC hdc, const char16_t* pText, int nCount, LONG nWidth) {
             break;
         }
         nFit = i;
+        nHeight = size.cy;
         if (!bFits || (i < nCount && pText[i] == u'\n') || pText[i - 1] == u':') {
             break;
         }
@@ -48,15 +50,14 @@ void CSkinWrapText::Draw(CDC* pDC) {
             ++pText;
             --nLeft;
         }
-        const int nLine = LineLength(hdc, pText, nLeft, nWidth);
+        LONG nHeight = 0;
+        const int nLine = LineLength(hdc, pText, nLeft, nWidth, nHeight);
         if (nLine == 0) {
             break;
         }
-        SIZE size{};
-        (void)GetTextExtentPoint32W(hdc, pText, nLine, &size);
-        RECT line{m_rect.left, nTop, m_rect.right, nTop + size.cy};
+        RECT line{m_rect.left, nTop, m_rect.right, nTop + nHeight};
         pDC->DrawText(pText, nLine, &line, DT_CENTER | DT_SINGLELINE | DT_NOCLIP);
-        nTop += size.cy;
+        nTop += nHeight;
         pText += nLine;
         nLeft -= nLine;
     }

@@ -222,8 +222,10 @@ less through a sound server, whose buffering delays the recording.
 Exit status:
   0  the lag was found (by every measurement with --measure), or the window
      was closed
-  1  a lag was not found, or (with --measure) another Tarvo holds the devices
+  1  a lag was not found, (with --measure) another Tarvo holds the devices, or
+     a running Tarvo did not answer
   2  a usage or configuration error
+  128+N  a run without a display ended by signal N (SIGHUP, SIGINT, SIGTERM)
 )";
 }
 

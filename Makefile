@@ -19,7 +19,7 @@ build: deps $(BUILD)/build.ninja
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The Debian package, build/tarvo_<version>_amd64.deb, from the program
+# The Debian package, build/tarvo_<version>_<arch>.deb, from the program
 # alone (install it with sudo apt install ./build/tarvo_*.deb).
 deb: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target tarvo tarvo_docs
@@ -28,7 +28,7 @@ deb: deps $(BUILD)/build.ninja
 # Builds the program alone (the tests and benchmarks are not needed to run
 # it) and starts it on the simulated analyser: in a window where there is a
 # display; without one it measures once and prints the screenshot's path
-# and the screen's four lines.
+# and the screen's lines.
 run: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target tarvo
 	TARVO_SCREENSHOT=$${TARVO_SCREENSHOT:-$(BUILD)/tarvo-screen.png} $(BUILD)/app/tarvo
@@ -46,9 +46,9 @@ bench: build
 	tools/bench-program.sh $(BUILD)
 
 # The reliability runs at real speed (see tests/soak/Soak.cpp): the full
-# one takes about half an hour, the short one about a minute. Each first
-# runs the analysis's oracle (tests/analysis/Oracle.h): random windows, no
-# false "Done" allowed; about a minute for 200,000 windows.
+# one takes about three quarters of an hour, the short one about a minute.
+# Each first runs the analysis's oracle (tests/analysis/Oracle.h): random
+# windows, no false "Done" allowed; about a minute for 200,000 windows.
 SOAK := $(BUILD)/tests/soak/tarvo_soak
 ORACLE := $(BUILD)/tests/analysis/tarvo_analysis_oracle
 

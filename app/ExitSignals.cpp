@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/un.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace {
 
@@ -17,8 +18,13 @@ double Rounded(double dValue, int nDecimals) {
     return std::round(dValue * dScale) / dScale;
 }
 
-// A level to a tenth of a dB; a level just under full scale is 0.0, not -0.0.
-double LevelTenths(double dDbfs) {
+// An amplitude's level in dBFS to a tenth of a dB, none for silence; a level
+// just under full scale is 0.0, not -0.0.
+std::optional<double> LevelTenths(double dAmplitude) {
+    double dDbfs = 0.0;
+    if (!LevelDbfs(dAmplitude, dDbfs)) {
+        return std::nullopt;
+    }
     return Rounded(dDbfs, 1) + 0.0;
 }
 
@@ -31,8 +37,8 @@ std::string Printf(const char* pszFormat, double dValue) {
 // --- text ---
 
 std::string LevelText(double dAmplitude, const char* pszNone) {
-    double dDbfs = 0.0;
-    return LevelDbfs(dAmplitude, dDbfs) ? Printf("%.1f dBFS", LevelTenths(dDbfs)) : pszNone;
+    const std::optional<double> level = LevelTenths(dAmplitude);
+    return level ? Printf("%.1f dBFS", *level) : pszNone;
 }
 
 std::string ChannelText(const char* pszName, const ChannelFigures& figures) {
@@ -80,8 +86,8 @@ constexpr const char* kCsvHeader =
     "input2_arrival,input2_peak_dbfs,input2_noise_dbfs,input2_clipping\n";
 
 std::string CsvLevel(double dAmplitude) {
-    double dDbfs = 0.0;
-    return LevelDbfs(dAmplitude, dDbfs) ? Printf("%.1f", LevelTenths(dDbfs)) : std::string();
+    const std::optional<double> level = LevelTenths(dAmplitude);
+    return level ? Printf("%.1f", *level) : std::string();
 }
 
 std::string CsvChannel(const ChannelFigures& figures) {
@@ -109,9 +115,8 @@ std::string CsvMeasurement(int nNumber, const ImpulseResult& result) {
 // --- JSON ---
 
 nlohmann::ordered_json JsonLevel(double dAmplitude) {
-    double dDbfs = 0.0;
-    return LevelDbfs(dAmplitude, dDbfs) ? nlohmann::ordered_json(LevelTenths(dDbfs))
-                                        : nlohmann::ordered_json();
+    const std::optional<double> level = LevelTenths(dAmplitude);
+    return level ? nlohmann::ordered_json(*level) : nlohmann::ordered_json();
 }
 
 nlohmann::ordered_json JsonChannel(const char* pszRole, const ChannelFigures& figures) {

@@ -1,5 +1,6 @@
 #include "app/MeasureRun.h"
 
+#include "app/DeviceWait.h"
 #include "app/MeasureReport.h"
 #include "drivers/config/DriverConfig.h"
 #include "drivers/install/DriverBootstrap.h"
@@ -14,9 +15,6 @@
 
 namespace {
 
-// How long the first measurement waits for the analyser; a missing one
-// then shows in the result as the reason.
-constexpr DWORD kDeviceWaitMs = 3000;
 constexpr auto kMeasurePeriod = std::chrono::milliseconds(1000);
 
 void Print(const std::string& text) {

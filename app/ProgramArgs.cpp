@@ -4,13 +4,16 @@
 #include "res/TarvoResources.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <getopt.h>
 #include <string_view>
 #include <vector>
 
 namespace {
+
+// --count's bounds.
+constexpr int kMinMeasureCount = 1;
+constexpr int kMaxMeasureCount = 1000;
 
 std::string Usage(const std::string& what) {
     return "tarvo: " + what + " (try --help)";
@@ -103,7 +106,9 @@ bool ReadOptions(std::vector<char*>& argv, ProgramArgs& args, Seen& seen, std::s
             break;
         case kCount:
             if (!ParseCount(value, args.nCount)) {
-                message = Usage("--count takes a whole number from 1 to 1000, not " + Quote(value));
+                message =
+                    Usage("--count takes a whole number from " + std::to_string(kMinMeasureCount) +
+                          " to " + std::to_string(kMaxMeasureCount) + ", not " + Quote(value));
                 return false;
             }
             seen.pszMeasureOnly = seen.pszMeasureOnly != nullptr ? seen.pszMeasureOnly : "--count";
@@ -174,7 +179,10 @@ Options:
       --list-devices  list the ALSA capture and playback devices and exit
       --measure       measure without a window and print each result
       --count N       with --measure: N measurements about a second apart
-                      (1..1000, default 1); more than one adds a summary
+                      ()" +
+           std::to_string(kMinMeasureCount) + ".." + std::to_string(kMaxMeasureCount) +
+           ", default " + std::to_string(ProgramArgs{}.nCount) +
+           R"(); more than one adds a summary
       --format F      with --measure: text (default), json or csv (csv has
                       one row per measurement and no summary)
       --              end of the options
@@ -214,8 +222,10 @@ less through a sound server, whose buffering delays the recording.
 Exit status:
   0  the lag was found (by every measurement with --measure), or the window
      was closed
-  1  a lag was not found, or (with --measure) another Tarvo holds the devices
+  1  a lag was not found, (with --measure) another Tarvo holds the devices, or
+     a running Tarvo did not answer
   2  a usage or configuration error
+  128+N  a run without a display ended by signal N (SIGHUP, SIGINT, SIGTERM)
 )";
 }
 

@@ -9,9 +9,6 @@ enum class ProgramAction { Run, Help, Version, ListDevices, Measure, Error };
 
 enum class MeasureFormat { Text, Json, Csv };
 
-inline constexpr int kMinMeasureCount = 1;
-inline constexpr int kMaxMeasureCount = 1000;
-
 struct ProgramArgs {
     ProgramAction action = ProgramAction::Run;
     int nCount = 1; // measurements, for Measure

@@ -6,9 +6,11 @@
 //
 // With a display the program runs in its window until "Exit", a close or
 // a minimise. Without one it runs in memory, makes one measurement with a
-// tap on the button, prints the screenshot's path and the screen's four
-// lines, and ends (app/HeadlessRun.h); SIGTERM, SIGINT and SIGHUP end it
+// tap on the button, prints the screenshot's path and the screen's lines
+// (the status, the three result lines and, when there is one, the reason),
+// and ends (app/HeadlessRun.h); SIGTERM, SIGINT and SIGHUP end it
 // as "Exit" does, with exit code 128 + the signal (app/ExitSignals.h).
+#include "app/DeviceWait.h"
 #include "app/ExitSignals.h"
 #include "app/HeadlessRun.h"
 #include "app/MeasureRun.h"
@@ -34,10 +36,6 @@
 namespace {
 
 CTarvoApp theApp;
-
-// How long a headless run waits for the analyser before it taps anyway
-// (and then shows that it found nothing).
-constexpr DWORD kDeviceWaitMs = 3000;
 
 // The drivers live for the whole process and are never destroyed, so that
 // no thread finishing at exit meets a destroyed driver; the host is
@@ -102,9 +100,7 @@ int main(int argc, char** argv) {
         return RunListDevices();
     case ProgramAction::Measure: {
         std::string folder, warning;
-        if (!InstanceFolder(folder, warning)) {
-            folder.clear();
-        }
+        (void)InstanceFolder(folder, warning); // empty when it fails, and warning says why
         return theApp.FinishProcess(RunMeasure(theApp, TheDrivers(), args, folder, warning));
     }
     case ProgramAction::Error:

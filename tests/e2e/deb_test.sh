@@ -4,24 +4,26 @@
 # dependencies dpkg-shlibdeps found, and the program starting from the
 # unpacked tree.
 #
-# Usage: deb_test.sh <build dir>
+# Usage: deb_test.sh <build dir> <source dir>
 set -euo pipefail
 build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log"; fail "cpack"; }
-debs=("$work"/out/tarvo_*_amd64.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no tarvo_<version>_amd64.deb: $(ls "$work/out")"
+arch=$(dpkg --print-architecture)
+debs=("$work"/out/tarvo_*_"$arch".deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no tarvo_<version>_$arch.deb: $(ls "$work/out")"
 deb=${debs[0]}
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = tarvo ] || fail "package name $(field Package)"
 [ "$(field Section)" = sound ] || fail "section $(field Section)"
 [ -n "$(field Maintainer)" ] || fail "no maintainer"
-[ "$(basename "$deb")" = "tarvo_$(field Version)_amd64.deb" ] || fail "file name $(basename "$deb")"
+[ "$(basename "$deb")" = "tarvo_$(field Version)_$arch.deb" ] || fail "file name $(basename "$deb")"
 for lib in libc6 libsdl2 libasound2 libfontconfig1 libfreetype6 libpng16; do
     field Depends | grep -q "$lib" || fail "Depends lacks $lib: $(field Depends)"
 done
@@ -42,4 +44,24 @@ if readelf -S "$root/usr/bin/tarvo" | grep -q '\.debug_info'; then fail "the pro
 
 "$root/usr/bin/tarvo" --version | grep -q "^tarvo $(field Version)$" ||
     fail "--version: $("$root/usr/bin/tarvo" --version)"
+# The version is written by hand in several places besides the build's
+# own: each must say what the program says.
+version=$("$root/usr/bin/tarvo" --version | sed -n '1s/^tarvo //p')
+man_version=$(zcat "$root/usr/share/man/man1/tarvo.1.gz" |
+    sed -n 's/^\.TH .*"Tarvo \([^"]*\)".*/\1/p')
+[ "$man_version" = "$version" ] || fail "the manual page says version '$man_version', not $version"
+changelog_version=$(zcat "$root/usr/share/doc/tarvo/changelog.gz" |
+    sed -n '1s/^tarvo (\([^)]*\)).*/\1/p')
+[ "$changelog_version" = "$version" ] ||
+    fail "the changelog's newest entry is '$changelog_version', not $version"
+# The newest release comes first.
+metainfo_version=$(grep -o '<release version="[^"]*"' \
+    "$root/usr/share/metainfo/org.tarvo.Tarvo.metainfo.xml" | head -1 | cut -d'"' -f2)
+[ "$metainfo_version" = "$version" ] ||
+    fail "the metainfo's newest release is '$metainfo_version', not $version"
+# The version record's strings, beside the numbers --version prints.
+for name in FileVersion ProductVersion; do
+    string=$(sed -n "s/.*u\"$name\", u\"\([^\"]*\)\".*/\1/p" "$source/res/TarvoResources.cpp")
+    [ "$string" = "$version" ] || fail "the resources' $name is '$string', not $version"
+done
 "$root/usr/bin/tarvo" --help | grep -q -- "--version" || fail "--help: $("$root/usr/bin/tarvo" --help)"

@@ -93,7 +93,7 @@ for sig in TERM:143 INT:130 HUP:129; do
         rc=$?
         [ "$rc" -eq "${sig##*:}" ] || fail "SIG${sig%%:*} after $after s: exit $rc"
         [ $(($(now_ms) - start)) -lt 5000 ] || fail "SIG${sig%%:*} took $(($(now_ms) - start)) ms"
-        [ ! -e "$work/inst/tarvo-$(id -u)/tarvo.sock" ] && [ ! -e "$work/inst/tarvo/tarvo.sock" ] ||
+        [ -z "$(find "$work/inst" -name tarvo.sock 2>/dev/null)" ] ||
             fail "SIG${sig%%:*} left the socket"
     done
 done

@@ -54,7 +54,27 @@ for folder in "${!allowed[@]}"; do
   done < <(find "$folder" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' -o -name '*.inc' \) -print0)
 done
 
+# The rules above see only top-level folders; subfolders (platform/gdi,
+# platform/window, drivers/alsa...) may still include each other in a
+# loop. Each include between two folders that exist is an edge, and tsort
+# names the folders of any loop.
+folder_edges() {
+  find platform res measure signal device audio ui engine shell drivers app tools \
+    -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' -o -name '*.inc' \) \
+    -exec grep -sHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+/[^"]+"' {} + |
+    sed -E 's|^(.*)/[^/]*:[^"]*"(.*)/[^/"]*".*$|\1 \2|' |
+    while read -r from to; do
+      [ "$from" != "$to" ] && [ -d "$to" ] && echo "$from $to"
+    done | sort -u
+}
+loops=$(folder_edges | tsort 2>&1 >/dev/null || true)
+if [ -n "$loops" ]; then
+  echo "folders that include each other in a loop:" >&2
+  echo "$loops" | sed -nE 's/^tsort: ([^:]+)$/  \1/p' >&2
+  status=1
+fi
+
 if [ "$status" -eq 0 ]; then
-  echo "layering: every include points down"
+  echo "layering: every include points down, and no folders include each other in a loop"
 fi
 exit "$status"

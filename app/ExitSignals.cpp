@@ -67,7 +67,17 @@ bool CExitSignals::Install() {
     (void)sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (size_t i = 0; i < 3; ++i) {
-        if (sigaction(kSignals[i], &action, m_bInstalled ? nullptr : &m_previous[i]) != 0) {
+        if (!m_bInstalled && sigaction(kSignals[i], nullptr, &m_previous[i]) != 0) {
+            return false;
+        }
+        // A signal ignored at start stays ignored: nohup ignores SIGHUP so
+        // that the run outlives its terminal, and a shell starts background
+        // jobs with SIGINT ignored so that Ctrl+C reaches only the
+        // foreground.
+        if (m_previous[i].sa_handler == SIG_IGN) {
+            continue;
+        }
+        if (sigaction(kSignals[i], &action, nullptr) != 0) {
             return false;
         }
     }

@@ -1,6 +1,7 @@
 // SIGTERM, SIGINT and SIGHUP end the program the way "Exit" does: the
 // socket and the lock released, exit code 128 + the signal's number, within
-// a second whatever the program is doing.
+// a second whatever the program is doing. A signal that was ignored when
+// the program started (nohup, a shell's background job) stays ignored.
 //
 // Until the message loop can take the request (start-up: the exchange with
 // a running instance, reading the configuration, opening devices), the

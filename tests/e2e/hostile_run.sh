@@ -77,14 +77,17 @@ done
 [ "$(ls "$work" | grep -c tmp)" -eq 0 ] || fail "a temporary file was left: $(ls "$work")"
 
 # A path with a newline is printed escaped, on one line.
-out=$(TARVO_SCREENSHOT="$work/$nl.png" "$tarvo" | head -1)
+out=$(TARVO_SCREENSHOT="$work/$nl.png" "$tarvo")
+out=${out%%$'\n'*}
 [ "$out" = "'$work/a\\x0ab.png'" ] || fail "a newline in the path printed: $out"
 [ -f "$work/$nl.png" ] || fail "the screenshot with a newline in its name was not written"
 
-# Signals end a headless run as Exit does, also while it measures.
+# Signals end a headless run as Exit does, also while it measures. A shell
+# starts background jobs with SIGINT ignored, so each run starts with every
+# signal at its default, as a foreground run does.
 for sig in TERM:143 INT:130 HUP:129; do
     for after in 0.05 0.6; do
-        "$tarvo" >/dev/null 2>&1 &
+        env --default-signal "$tarvo" >/dev/null 2>&1 &
         pid=$!
         sleep "$after"
         start=$(now_ms)
@@ -97,6 +100,16 @@ for sig in TERM:143 INT:130 HUP:129; do
             fail "SIG${sig%%:*} left the socket"
     done
 done
+
+# A signal ignored at the start stays ignored: under nohup a hangup, here
+# in the middle of the measurement, does not end the run.
+nohup "$tarvo" >/dev/null 2>&1 &
+pid=$!
+sleep 0.6
+kill -HUP "$pid"
+wait "$pid"
+rc=$?
+[ "$rc" -eq 0 ] || fail "SIGHUP under nohup: exit $rc"
 
 # A first instance that stops answering: later starts say so by its pid,
 # however many, and a signal ends one at once.

@@ -24,9 +24,9 @@ Meters: 3.45" ] || fail "the test card printed: $out"
 
 sed 's/measured_ms 11/measured_ms 21/' "$conf" >"$work/far.conf"
 out=$(measure "$work/far.conf") || fail "run: $?"
-[ "$(printf '%s\n' "$out" | head -2)" = "Done
+[ "$(head -2 <<<"$out")" = "Done
 Milliseconds: 20.0" ] || fail "the card with the measured microphone 21 ms away printed: $out"
 
-TARVO_ALSA_CONFIG=$conf "$tarvo" --list-devices | grep -q '^  \* TARVO_INPUT=alsa:testcard ' ||
+grep -q '^  \* TARVO_INPUT=alsa:testcard ' <<<"$(TARVO_ALSA_CONFIG=$conf "$tarvo" --list-devices)" ||
     fail "--list-devices does not offer the card's capture"
 echo ok

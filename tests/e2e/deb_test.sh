@@ -25,7 +25,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no maintainer"
 [ "$(basename "$deb")" = "tarvo_$(field Version)_$arch.deb" ] || fail "file name $(basename "$deb")"
 for lib in libc6 libsdl2 libasound2 libfontconfig1 libfreetype6 libpng16; do
-    field Depends | grep -q "$lib" || fail "Depends lacks $lib: $(field Depends)"
+    grep -q "$lib" <<<"$(field Depends)" || fail "Depends lacks $lib: $(field Depends)"
 done
 
 root=$work/root
@@ -40,9 +40,9 @@ for size in 48 64 128 256; do
 done
 gzip -t "$root/usr/share/man/man1/tarvo.1.gz" || fail "the manual page is not gzip"
 # Stripped, as Debian wants: no debugging sections in the program.
-if readelf -S "$root/usr/bin/tarvo" | grep -q '\.debug_info'; then fail "the program is not stripped"; fi
+if grep -q '\.debug_info' <<<"$(readelf -S "$root/usr/bin/tarvo")"; then fail "the program is not stripped"; fi
 
-"$root/usr/bin/tarvo" --version | grep -q "^tarvo $(field Version)$" ||
+grep -q "^tarvo $(field Version)$" <<<"$("$root/usr/bin/tarvo" --version)" ||
     fail "--version: $("$root/usr/bin/tarvo" --version)"
 # The version is written by hand in several places besides the build's
 # own: each must say what the program says.
@@ -64,4 +64,4 @@ for name in FileVersion ProductVersion; do
     string=$(sed -n "s/.*u\"$name\", u\"\([^\"]*\)\".*/\1/p" "$source/res/TarvoResources.cpp")
     [ "$string" = "$version" ] || fail "the resources' $name is '$string', not $version"
 done
-"$root/usr/bin/tarvo" --help | grep -q -- "--version" || fail "--help: $("$root/usr/bin/tarvo" --help)"
+grep -q -- "--version" <<<"$("$root/usr/bin/tarvo" --help)" || fail "--help: $("$root/usr/bin/tarvo" --help)"

@@ -22,11 +22,11 @@ tail -1 "$work/text" | grep -q '^found 2 of 2; lag in samples: mean 441.0, media
 
 out=$("$tarvo" --measure --count 2 --format csv) || fail "csv run ended with $?"
 [ "$(printf '%s\n' "$out" | wc -l)" -eq 3 ] || fail "csv: $out"
-printf '%s\n' "$out" | head -1 | grep -q '^measurement,found,reason,' || fail "csv header: $out"
-printf '%s\n' "$out" | tail -1 | grep -q '^2,true,none,none,441,10.000,11.317,3.450,' || fail "csv row: $out"
+head -1 <<<"$out" | grep -q '^measurement,found,reason,' || fail "csv header: $out"
+tail -1 <<<"$out" | grep -q '^2,true,none,none,441,10.000,11.317,3.450,' || fail "csv row: $out"
 
 out=$("$tarvo" --measure --format=json) || fail "json run ended with $?"
-printf '%s\n' "$out" | grep -q '"lag_samples": 441,' || fail "json: $out"
+grep -q '"lag_samples": 441,' <<<"$out" || fail "json: $out"
 if command -v python3 >/dev/null; then
     printf '%s\n' "$out" | python3 -c 'import json,sys; d=json.load(sys.stdin); assert d["measurements"][0]["found"]' ||
         fail "json does not parse: $out"
@@ -35,7 +35,7 @@ fi
 out=$(TARVO_OUTPUT=null "$tarvo" --measure --format csv)
 rc=$?
 [ $rc -eq 1 ] || fail "no output ended with $rc, not 1"
-printf '%s\n' "$out" | tail -1 | grep -q '^1,false,no_output,' || fail "no output: $out"
+tail -1 <<<"$out" | grep -q '^1,false,no_output,' || fail "no output: $out"
 
 # A measurement in progress holds the devices: a second one says so.
 "$tarvo" --measure --count 4 >"$work/first" 2>&1 &

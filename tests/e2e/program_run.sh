@@ -46,7 +46,7 @@ check_refused() { # expected message prefix, then the command
     local rc=$?
     [ $rc -eq 2 ] || fail "$* ended with $rc, not 2"
     [ "$(printf '%s\n' "$err" | grep -c '^tarvo: ')" -eq 1 ] || fail "$*: $err"
-    printf '%s\n' "$err" | grep -q "^$prefix" || fail "$*: $err"
+    grep -q "^$prefix" <<<"$err" || fail "$*: $err"
 }
 check_refused "tarvo: unrecognized option '--frobnicate'" "$tarvo" --frobnicate
 check_refused "tarvo: unexpected argument 'now'" "$tarvo" now

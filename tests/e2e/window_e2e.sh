@@ -80,8 +80,8 @@ mkdir -p "$work/inst"
 export TARVO_INSTANCE_DIR="$work/inst"
 start_window "$work/window.out"
 # The desktop entry finds the window by its class; the icon is icon 128's.
-xprop -id "$win" WM_CLASS | grep -q '"tarvo"' || fail "WM class: $(xprop -id "$win" WM_CLASS)"
-xprop -id "$win" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32 x 32 window icon"
+grep -q '"tarvo"' <<<"$(xprop -id "$win" WM_CLASS)" || fail "WM class: $(xprop -id "$win" WM_CLASS)"
+grep -q 'Icon (32 x 32)' <<<"$(xprop -id "$win" _NET_WM_ICON)" || fail "no 32 x 32 window icon"
 [ "$(xdotool getwindowname "$win")" = "Tarvo" ] || fail "title: $(xdotool getwindowname "$win")"
 # The window matches the reference once the measurement (0.9 s) and the
 # tick that shows it are done; on a loaded machine that takes longer, and a
@@ -113,7 +113,7 @@ out=$(xvfb-run -a -s "-screen 0 800x700x24" "$work/session.sh" "$tarvo" "$work" 
     echo "$out"
     exit 1
 }
-echo "$out" | grep -qx ok || { echo "$out"; exit 1; }
+grep -qx ok <<<"$out" || { echo "$out"; exit 1; }
 
 differ=$(compare -metric AE "$work/window.png" "$work/headless.png" "$work/diff.png" 2>&1 || true)
 if [ "$differ" != "0" ]; then

@@ -59,10 +59,15 @@ done
 # loop. Each include between two folders that exist is an edge, and tsort
 # names the folders of any loop.
 folder_edges() {
-  find platform res measure signal device audio ui engine shell drivers app tools \
+  local present=()
+  for folder in $layers; do
+    [ -d "$folder" ] && present+=("$folder")
+  done
+  [ "${#present[@]}" -gt 0 ] || return 0
+  find "${present[@]}" \
     -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' -o -name '*.inc' \) \
     -exec grep -sHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+/[^"]+"' {} + |
-    sed -E 's|^(.*)/[^/]*:[^"]*"(.*)/[^/"]*".*$|\1 \2|' |
+    sed -E 's|^([^:]*)/[^/:]*:[^"]*"([^"]*)/[^/"]*".*$|\1 \2|' |
     while read -r from to; do
       [ "$from" != "$to" ] && [ -d "$to" ] && echo "$from $to"
     done | sort -u

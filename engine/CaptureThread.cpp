@@ -49,7 +49,7 @@ void CCaptureWindow::CaptureLoop() {
             if (m_bMeasuring) {
                 BreakWindow(m_nWindow); // the blocks of this wait are lost to it
             }
-            Sleep(kPollMs);
+            (void)m_inputDevice.WaitUntilOpen(kPollMs); // wakes as it arrives
         }
         const uint32_t nStreamSerial = m_inputDevice.StreamSerial();
         const bool bDelivered = m_inputDevice.ReadBlocks(m_captureBlock1, m_captureBlock2,

@@ -21,7 +21,8 @@ class CWinThread;
 
 class CCaptureWindow {
 public:
-    // inputDevice must outlive this object; only the capture thread uses it.
+    // inputDevice must outlive this object. The capture thread reads it;
+    // AnalyserPresent asks it from any thread whether it is open.
     explicit CCaptureWindow(CKtxInputDevice& inputDevice);
     // Stops the capture thread and waits for it: the thread reads the
     // device and the histories until it has acknowledged a stop.
@@ -69,13 +70,12 @@ public:
     // gap no longer line up in time.
     ImpulseResult Analyse(bool bClickPlayed);
 
-    // The capture thread's procedure; pParam is this object.
-    static UINT CaptureThreadProc(LPVOID pParam);
-    void RunCapture();
-
 private:
     friend struct EngineProbe;
 
+    // The capture thread's procedure; pParam is this object.
+    static UINT CaptureThreadProc(LPVOID pParam);
+    void RunCapture();
     void SetUpCapture();
     void CaptureLoop();
     // With m_bMeasuring seen true: records the read's outcome in the window

@@ -2,6 +2,14 @@
 
 #include <cstdio>
 
+namespace {
+
+// The speed of sound.
+constexpr double kFeetPerSecond = 1131.7;
+constexpr double kMetersPerSecond = 344.96;
+
+} // namespace
+
 double LagFeet(double dLagSeconds) {
     return dLagSeconds * kFeetPerSecond;
 }

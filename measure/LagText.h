@@ -4,10 +4,6 @@
 
 #include <string>
 
-// The speed of sound, for the distance lines of the screen and the reports.
-inline constexpr double kFeetPerSecond = 1131.7;
-inline constexpr double kMetersPerSecond = 344.96;
-
 // The distance sound travels in the lag.
 double LagFeet(double dLagSeconds);
 double LagMeters(double dLagSeconds);

@@ -8,40 +8,60 @@ namespace {
 constexpr double kMsPerSample = 1000.0 / 44100.0;
 
 // What each reason and warning is called: the stable word scripts read and
-// the text the screen shows, in the order the enumerations declare them.
-struct Words {
+// the text the screen shows. Each row names its value, and the rows are
+// checked to stand in the order the enumerations declare them, since they
+// are found by that order.
+template <typename Value> struct Words {
+    Value value;
     const char* pszWord;
     const char* pszText;
 };
 
-constexpr Words kReasons[] = {
-    {"none", ""},
-    {"no_analyser", "No analyser: plug in the audio interface"},
-    {"capture_gap", "The recording was interrupted: tap to measure again"},
-    {"no_output", "The click could not be played: check the audio output"},
-    {"no_click_1", "Input 1 (measured) heard no click: check its microphone and cable"},
-    {"no_click_2", "Input 2 (reference) heard no click: check its microphone and cable"},
-    {"noisy_1", "Input 1 (measured) too noisy: play the click louder or quiet the room"},
-    {"noisy_2", "Input 2 (reference) too noisy: play the click louder or quiet the room"},
-    {"swapped", "Input 2 must hear the click first: swap the microphones"},
-    {"beyond_window", ""}, // its text names the window's limit, see BeyondWindowText
+template <typename Value, size_t N> constexpr bool InDeclaredOrder(const Words<Value> (&table)[N]) {
+    for (size_t i = 0; i < N; ++i) {
+        if (table[i].value != static_cast<Value>(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+using R = MeasureReason;
+constexpr Words<MeasureReason> kReasons[] = {
+    {R::None, "none", ""},
+    {R::NoAnalyser, "no_analyser", "No analyser: plug in the audio interface"},
+    {R::CaptureGap, "capture_gap", "The recording was interrupted: tap to measure again"},
+    {R::NoOutput, "no_output", "The click could not be played: check the audio output"},
+    {R::NoClick1, "no_click_1",
+     "Input 1 (measured) heard no click: check its microphone and cable"},
+    {R::NoClick2, "no_click_2",
+     "Input 2 (reference) heard no click: check its microphone and cable"},
+    {R::Noisy1, "noisy_1", "Input 1 (measured) too noisy: play the click louder or quiet the room"},
+    {R::Noisy2, "noisy_2",
+     "Input 2 (reference) too noisy: play the click louder or quiet the room"},
+    {R::Swapped, "swapped", "Input 2 must hear the click first: swap the microphones"},
+    {R::BeyondWindow, "beyond_window",
+     ""}, // its text names the window's limit, see BeyondWindowText
 };
 static_assert(std::size(kReasons) == static_cast<size_t>(MeasureReason::BeyondWindow) + 1);
+static_assert(InDeclaredOrder(kReasons));
 
-constexpr Words kWarnings[] = {
-    {"none", ""},
-    {"clipping_1", "Input 1 (measured) clipping: turn its gain down"},
-    {"clipping_2", "Input 2 (reference) clipping: turn its gain down"},
-    {"clipping_both", "Both inputs clipping: turn their gains down"},
+using W = MeasureWarning;
+constexpr Words<MeasureWarning> kWarnings[] = {
+    {W::None, "none", ""},
+    {W::Clipping1, "clipping_1", "Input 1 (measured) clipping: turn its gain down"},
+    {W::Clipping2, "clipping_2", "Input 2 (reference) clipping: turn its gain down"},
+    {W::Clipping12, "clipping_both", "Both inputs clipping: turn their gains down"},
 };
 static_assert(std::size(kWarnings) == static_cast<size_t>(MeasureWarning::Clipping12) + 1);
+static_assert(InDeclaredOrder(kWarnings));
 
-const Words& Of(MeasureReason reason) {
+const Words<MeasureReason>& Of(MeasureReason reason) {
     const auto n = static_cast<size_t>(reason);
     return n < std::size(kReasons) ? kReasons[n] : kReasons[0];
 }
 
-const Words& Of(MeasureWarning warning) {
+const Words<MeasureWarning>& Of(MeasureWarning warning) {
     const auto n = static_cast<size_t>(warning);
     return n < std::size(kWarnings) ? kWarnings[n] : kWarnings[0];
 }

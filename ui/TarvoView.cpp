@@ -88,9 +88,8 @@ void CTarvoView::FollowAnalyserSearch(UINT_PTR nIDEvent) {
     // While the analyser is still being looked for, its light comes on a
     // moment after the window shows; ticking faster until then shows it at
     // once rather than at the next whole period.
-    const CMeasureSource* pSource = m_pPanel != nullptr ? m_pPanel->Source() : nullptr;
     const bool bSearching =
-        pSource != nullptr && !pSource->AnalyserPresent() && !pSource->AnalyserMissing();
+        m_pSource != nullptr && !m_pSource->AnalyserPresent() && !m_pSource->AnalyserMissing();
     if (bSearching) {
         (void)SetTimer(kSearchTimerId, kSearchTickMs, nullptr);
     } else if (nIDEvent == kSearchTimerId) {
@@ -147,8 +146,7 @@ void CTarvoView::TapButton() {
 }
 
 void CTarvoView::OnEditCopy() {
-    const CMeasureSource* pSource = m_pPanel != nullptr ? m_pPanel->Source() : nullptr;
-    const double dLag = pSource != nullptr ? pSource->LagSeconds() : 0.0;
+    const double dLag = m_pSource != nullptr ? m_pSource->LagSeconds() : 0.0;
     // A found lag is never zero: zero is what the screen shows before the
     // first lag and after a failed measurement, which is no result to copy.
     if (dLag <= 0.0) {

@@ -103,6 +103,3 @@ private:
     bool m_bLeft = false;
     AlsaCaptureCounters m_counters;
 };
-
-// "S16_LE, S24_3LE or S32_LE": the capture formats the analyser accepts.
-bool IsAcceptedCaptureFormat(snd_pcm_format_t eFormat);

@@ -54,10 +54,6 @@ std::string RateOffer(snd_pcm_t* pPcm, snd_pcm_hw_params_t* pAll) {
 
 } // namespace
 
-bool IsAcceptedCaptureFormat(snd_pcm_format_t eFormat) {
-    return std::find(std::begin(kFormats), std::end(kFormats), eFormat) != std::end(kFormats);
-}
-
 std::unique_ptr<CAlsaCapture> CAlsaCapture::Configure(AlsaPcmPtr pPcm, const std::string& name,
                                                       std::string& error) {
     snd_pcm_t* p = pPcm.get();

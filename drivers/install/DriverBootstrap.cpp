@@ -83,11 +83,8 @@ bool CDriverBootstrap::ConnectHost(const DriverConfig& config, const char* pszDi
     ReleaseHost();
     const DisplayKind display = ResolveDisplay(config.display, pszDisplay, pszWaylandDisplay);
     std::unique_ptr<CWindowHost> pHost;
-    CHeadlessHost* pHeadless = nullptr;
     if (display == DisplayKind::Headless) {
-        auto pInMemory = std::make_unique<CHeadlessHost>();
-        pHeadless = pInMemory.get();
-        pHost = std::move(pInMemory);
+        pHost = std::make_unique<CHeadlessHost>();
     } else {
         pHost = MakeSdlHost();
     }
@@ -95,13 +92,17 @@ bool CDriverBootstrap::ConnectHost(const DriverConfig& config, const char* pszDi
         return false;
     }
     m_pHost = std::move(pHost);
-    m_pHeadless = pHeadless;
     m_display = display;
     return true;
 }
 
+CHeadlessHost* CDriverBootstrap::HeadlessHost() const {
+    return m_display == DisplayKind::Headless ? static_cast<CHeadlessHost*>(m_pHost.get())
+                                              : nullptr;
+}
+
 void CDriverBootstrap::ReleaseHost() {
-    m_pHeadless = nullptr;
+    m_display = DisplayKind::Auto;
     m_pHost.reset();
 }
 

@@ -37,8 +37,8 @@ public:
     // The connected host, null before ConnectHost or after ReleaseHost.
     CWindowHost* Host() const { return m_pHost.get(); }
     // The same when it is the in-memory host; null otherwise.
-    CHeadlessHost* HeadlessHost() const { return m_pHeadless; }
-    // The display the host was made for (Auto before ConnectHost).
+    CHeadlessHost* HeadlessHost() const;
+    // The display the host was made for (Auto without a host).
     DisplayKind Display() const { return m_display; }
     // Destroys the host (the thread that showed its window must have let
     // go of it).
@@ -57,8 +57,7 @@ public:
 
 private:
     std::unique_ptr<CWindowHost> m_pHost;
-    CHeadlessHost* m_pHeadless = nullptr; // m_pHost, when it is the in-memory one
-    DisplayKind m_display = DisplayKind::Auto;
+    DisplayKind m_display = DisplayKind::Auto; // what m_pHost was made for
     std::shared_ptr<CAnalyserDriver> m_pSimInput;
     std::unique_ptr<CAlsaAnalyser> m_pAlsaInput;
 };

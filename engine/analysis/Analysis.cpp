@@ -239,11 +239,8 @@ MeasureReason Decide(const Channel& measured, const Channel& reference) {
     if (r.arrival + kTailSamples > kHistorySamples) {
         return MeasureReason::NoClick2;
     }
-    if (!reference.bStandsOut) {
-        return Fault(reference, MeasureReason::NoClick2, MeasureReason::Noisy2);
-    }
     if (!r.clear) {
-        return MeasureReason::Noisy2;
+        return Fault(reference, MeasureReason::NoClick2, MeasureReason::Noisy2);
     }
     if (m.arrival > r.arrival && m.arrival + kTailSamples > kHistorySamples) {
         return MeasureReason::BeyondWindow;

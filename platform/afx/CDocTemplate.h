@@ -28,6 +28,8 @@ public:
     // constructor, unless the application gave the template a factory so
     // that the view is made knowing what it shows. Null when it failed.
     CView* CreateView() const;
+    // False for a template whose frame has no view.
+    bool MakesView() const { return m_createView || m_pViewClass != nullptr; }
     void SetViewFactory(std::function<CView*()> createView) {
         m_createView = std::move(createView);
     }

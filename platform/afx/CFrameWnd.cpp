@@ -54,8 +54,9 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwStyle, CWnd* pParentWnd,
 }
 
 int CFrameWnd::OnCreate(CREATESTRUCTW*) {
-    // A frame made without a template has no view.
-    if (m_pCreateContext == nullptr || m_pCreateContext->m_pNewDocTemplate == nullptr) {
+    // A frame made without a template, or by one without a view, has none.
+    if (m_pCreateContext == nullptr || m_pCreateContext->m_pNewDocTemplate == nullptr ||
+        !m_pCreateContext->m_pNewDocTemplate->MakesView()) {
         return 0;
     }
     CView* pView = m_pCreateContext->m_pNewDocTemplate->CreateView();

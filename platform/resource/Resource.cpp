@@ -129,11 +129,12 @@ std::optional<std::span<const BYTE>> ResourceBytes(HMODULE hModule, LPCWSTR pNam
     if (hResource == nullptr) {
         return std::nullopt;
     }
-    const auto* pData = static_cast<const BYTE*>(LockResource(LoadResource(hModule, hResource)));
-    if (pData == nullptr) {
+    // The handle is the entry itself: no second look-up for its data and size.
+    const auto* pEntry = reinterpret_cast<const RESOURCE_ENTRY*>(hResource);
+    if (pEntry->pData == nullptr) {
         return std::span<const BYTE>{};
     }
-    return std::span<const BYTE>{pData, SizeofResource(hModule, hResource)};
+    return std::span<const BYTE>{static_cast<const BYTE*>(pEntry->pData), pEntry->nSize};
 }
 
 int LoadStringW(HINSTANCE hInstance, UINT nId, LPWSTR pBuffer, int nBufferMax) {

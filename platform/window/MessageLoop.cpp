@@ -260,10 +260,6 @@ void SetThreadWindowHost(CWindowHost* pHost) {
     SetThreadMessageSource(pHost != nullptr ? &t_loop : nullptr);
 }
 
-CWindowHost* GetThreadWindowHost() {
-    return t_loop.Host();
-}
-
 HWND GetHostedWindow() {
     return t_loop.Hosted();
 }

@@ -12,7 +12,6 @@
 #include "platform/kernel/WinTypes.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 struct HostEvent {
@@ -82,6 +81,5 @@ public:
 // whose wait that thread's GetMessageW uses from now on. The host must stay
 // alive while installed; null uninstalls.
 void SetThreadWindowHost(CWindowHost* pHost);
-CWindowHost* GetThreadWindowHost();
 // Why the host last failed to open a window.
 const std::string& WindowHostError();

@@ -7,6 +7,16 @@
 
 namespace {
 
+constexpr COLORREF kGrey = RGB(128, 128, 128);
+// The reason line: two lines of 20-pixel text across the display, between
+// the meters line (down to 274) and the status line (from 373), in amber,
+// apart from the grey values.
+constexpr int32_t kReasonId = 7;
+constexpr RECT kReasonRect{84, 296, 474, 346};
+constexpr int32_t kReasonFontHeight = 20;
+constexpr COLORREF kReasonColour = RGB(224, 168, 64);
+constexpr int32_t kPowerLightId = 8;
+
 // The lines are ASCII: formatted narrow, widened character by character.
 CString Format(const char* pszFormat, double dValue) {
     char buffer[64];
@@ -37,9 +47,30 @@ CString ReasonLine(const CMeasureSource& source) {
 CMeasurePanel::CMeasurePanel(CWnd* pView, CMeasureSource* pSource)
     : CSkinPanel(kSkinBitmap, pView), m_pSource(pSource) {}
 
-void CMeasurePanel::AddReasonLine(void* pUser) {
+void CMeasurePanel::AddItems(SkinItemCallback pfnStartStop) {
+    m_pLabel = AddText(m_pWnd, nullptr, 1, RECT{14, 448, 134, 503}, u"");
+    (void)AddButton(this, pfnStartStop, kStartStopId, RECT{3, 426, 149, 535}, 0);
+    m_pStatus = AddGreyText(3, RECT{200, 373, 360, 393});
+    m_pMilliseconds = AddGreyText(4, RECT{70, 130, 430, 165});
+    m_pFeet = AddGreyText(5, RECT{70, 185, 430, 220});
+    m_pMeters = AddGreyText(6, RECT{70, 240, 430, 274});
+    // Under the results, in a smaller font wrapped to the display's width:
+    // why there is no lag, or what to beware of in the one shown.
+    AddReasonLine();
+    AddPowerLight();
+}
+
+CSkinText* CMeasurePanel::AddGreyText(int32_t nID, const RECT& rect) {
+    CSkinText* pText = AddText(m_pWnd, nullptr, nID, rect, u"");
+    if (pText != nullptr) {
+        pText->m_crText = kGrey;
+    }
+    return pText;
+}
+
+void CMeasurePanel::AddReasonLine() {
     auto* pReason =
-        new CSkinWrapText(pUser, nullptr, kReasonId, kReasonRect, u"", kReasonFontHeight);
+        new CSkinWrapText(m_pWnd, nullptr, kReasonId, kReasonRect, u"", kReasonFontHeight);
     pReason->m_crText = kReasonColour;
     if (AddItem(pReason)) {
         m_pReason = pReason;

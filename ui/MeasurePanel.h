@@ -26,24 +26,19 @@ CString ReasonLine(const CMeasureSource& source);
 class CMeasurePanel : public CSkinPanel {
 public:
     static constexpr UINT kSkinBitmap = 132;
-    // The reason line: two lines of 20-pixel text across the display,
-    // between the meters line (down to 274) and the status line (from 373),
-    // in amber, apart from the grey values.
-    static constexpr int32_t kReasonId = 7;
-    static constexpr RECT kReasonRect{84, 296, 474, 346};
-    static constexpr int32_t kReasonFontHeight = 20;
-    static constexpr COLORREF kReasonColour = RGB(224, 168, 64);
-    static constexpr int32_t kPowerLightId = 8;
+    static constexpr int32_t kStartStopId = 2;
 
     // pSource may be null (tests of the screen alone): the lag reads 0.0.
     CMeasurePanel(CWnd* pView, CMeasureSource* pSource);
 
     void Update() override;
 
-    // Add the reason line (empty, pUser as its user pointer) and the power
-    // light (lit), and set m_pReason and m_pPowerLight.
-    void AddReasonLine(void* pUser);
-    void AddPowerLight();
+    // Adds the screen's items in their drawing order, empty, with the
+    // light lit, and sets the pointers below: the caption, the Start/Stop
+    // button (the panel as its user pointer, pfnStartStop as its callback),
+    // the status line, the three result lines, the reason line and the
+    // power light.
+    void AddItems(SkinItemCallback pfnStartStop);
 
     // What the panel shows and its button measures with; may be null.
     CMeasureSource* Source() const { return m_pSource; }
@@ -53,9 +48,13 @@ public:
     CSkinText* m_pFeet = nullptr;
     CSkinText* m_pMeters = nullptr;
     CSkinText* m_pStatus = nullptr;
-    CSkinWrapText* m_pReason = nullptr;   // may be null: a screen without it
+    CSkinWrapText* m_pReason = nullptr;   // null when it could not be added
     CPowerLight* m_pPowerLight = nullptr; // likewise
 
 private:
+    CSkinText* AddGreyText(int32_t nID, const RECT& rect);
+    void AddReasonLine();
+    void AddPowerLight();
+
     CMeasureSource* m_pSource;
 };

@@ -4,18 +4,6 @@
 #include "platform/afx/AfxRes.h"
 #include "ui/MeasureControl.h"
 
-namespace {
-
-constexpr COLORREF kGrey = RGB(128, 128, 128);
-constexpr int32_t kButtonId = 2;
-
-struct TextItem {
-    int32_t nID;
-    RECT rect;
-};
-
-} // namespace
-
 IMPLEMENT_DYNCREATE(CTarvoView)
 
 constinit const AFX_MSGMAP_ENTRY CTarvoView::messageEntries[] = {
@@ -35,20 +23,7 @@ void CTarvoView::OnInitialUpdate() {
     m_panels.push_back(std::make_unique<CMeasurePanel>(this, m_pSource));
     CMeasurePanel* pPanel = m_panels.back().get();
     m_pPanel = pPanel;
-    pPanel->m_pLabel = pPanel->AddText(this, nullptr, 1, RECT{14, 448, 134, 503}, u"");
-    (void)pPanel->AddButton(pPanel, &OnStartStop, kButtonId, RECT{3, 426, 149, 535}, 0);
-    pPanel->m_pStatus = pPanel->AddText(this, nullptr, 3, RECT{200, 373, 360, 393}, u"");
-    pPanel->m_pStatus->m_crText = kGrey;
-    pPanel->m_pMilliseconds = pPanel->AddText(this, nullptr, 4, RECT{70, 130, 430, 165}, u"");
-    pPanel->m_pMilliseconds->m_crText = kGrey;
-    pPanel->m_pFeet = pPanel->AddText(this, nullptr, 5, RECT{70, 185, 430, 220}, u"");
-    pPanel->m_pFeet->m_crText = kGrey;
-    pPanel->m_pMeters = pPanel->AddText(this, nullptr, 6, RECT{70, 240, 430, 274}, u"");
-    pPanel->m_pMeters->m_crText = kGrey;
-    // Under the results, in a smaller font wrapped to the display's width:
-    // why there is no lag, or what to beware of in the one shown.
-    pPanel->AddReasonLine(this);
-    pPanel->AddPowerLight();
+    pPanel->AddItems(&OnStartStop);
     pPanel->ActivateItems(TRUE);
     m_pActivePanel = pPanel;
     // Setting the same timer again restarts it: one timer, however often
@@ -135,7 +110,7 @@ void CTarvoView::Release(POINT point) {
 
 void CTarvoView::TapButton() {
     const CSkinItem* pButton =
-        m_pActivePanel != nullptr ? m_pActivePanel->FindItem(kButtonId) : nullptr;
+        m_pActivePanel != nullptr ? m_pActivePanel->FindItem(CMeasurePanel::kStartStopId) : nullptr;
     if (pButton == nullptr) {
         return;
     }

@@ -16,8 +16,6 @@ TEST(PanelDrawAllocations, OnlyTheBufferBitmapIsAllocated) {
                                       u"Meters: 1.00"});
     // The reason line finds its lines while drawing; the dark lamp is
     // painted from what its item worked out when it was made.
-    panel.AddReasonLine(nullptr);
-    panel.AddPowerLight();
     ASSERT_NE(panel.m_pReason, nullptr);
     ASSERT_NE(panel.m_pPowerLight, nullptr);
     panel.m_pReason->SetText(u"Input 2 (reference) heard no click: check its microphone and cable");

@@ -80,7 +80,7 @@ TEST(PanelDraw, LongTextOverflowsBothSidesUnclipped) {
 TEST(PanelDraw, EmptyTextsDrawNothing) {
     const std::vector<uint32_t> skin = SkinPicture();
     PanelWindow w(480, 536);
-    CSkinPanel panel(IDB_SKIN, &w.window);
+    CMeasurePanel panel(&w.window, nullptr);
     AddScreenItems(panel, ScreenTexts{u"", u"", u"", u"", u""});
     panel.Draw(&w.dc);
     EXPECT_EQ(Snapshot(w.target), skin);
@@ -90,7 +90,7 @@ TEST(PanelDraw, EmptyTextsDrawNothing) {
 // until the next draw.
 TEST(PanelDraw, SetTextWithoutADrawLeavesTheWindowAlone) {
     PanelWindow w(480, 536);
-    CSkinPanel panel(IDB_SKIN, &w.window);
+    CMeasurePanel panel(&w.window, nullptr);
     AddScreenItems(panel, ScreenTexts{u"Start", u"", u"", u"", u""});
     panel.Draw(&w.dc);
     const std::vector<uint32_t> before = Snapshot(w.target);
@@ -205,7 +205,7 @@ TEST(PanelDraw, ClientSmallerThanTheSkinIsCopiedAtItsOwnSize) {
 // the same step each time.
 TEST(PanelDraw, FreesEverythingItMakes) {
     PanelWindow w(480, 536);
-    CSkinPanel panel(IDB_SKIN, &w.window);
+    CMeasurePanel panel(&w.window, nullptr);
     AddScreenItems(panel, ScreenTexts{u"Start", u"Done", u"a", u"b", u"c"});
     panel.Draw(&w.dc);
     HDC hdc = CreateCompatibleDC(nullptr);
@@ -227,7 +227,7 @@ TEST(PanelDraw, FreesEverythingItMakes) {
 // character height equal to the rectangle's height.
 TEST(PanelDraw, TextFontsAreTahomaAsHighAsTheirRectangles) {
     PanelWindow w(480, 536);
-    CSkinPanel panel(IDB_SKIN, &w.window);
+    CMeasurePanel panel(&w.window, nullptr);
     AddScreenItems(panel, ScreenTexts{u"Start", u"", u"", u"", u""});
     const std::pair<int32_t, LONG> heights[] = {{1, -55}, {3, -20}, {4, -35}, {5, -35}, {6, -34}};
     for (const auto& [nID, nHeight] : heights) {
@@ -286,8 +286,6 @@ TEST(PanelGolden, ScreensMatchTheirReferences) {
         PanelWindow w(480, 536);
         CMeasurePanel panel(&w.window, nullptr);
         AddScreenItems(panel, c.texts);
-        panel.AddReasonLine(nullptr);
-        panel.AddPowerLight();
         ASSERT_NE(panel.m_pReason, nullptr);
         ASSERT_NE(panel.m_pPowerLight, nullptr);
         panel.m_pReason->SetText(CString::FromUtf8(c.reason));

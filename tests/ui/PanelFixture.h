@@ -1,6 +1,7 @@
 // What the toolkit's tests share: the program's resources, a window of a
 // chosen client size, a 32-bit target standing for the window's context,
-// the tap protocol as a window drives it, and the screen's six items.
+// the tap protocol as a window drives it, and the screen's items with their
+// texts.
 #pragma once
 
 #include "measure/ImpulseResult.h"
@@ -8,6 +9,7 @@
 #include "res/TarvoResources.h"
 #include "tests/gdi/GdiTestSupport.h"
 #include "tests/gdi/PngFile.h"
+#include "ui/MeasurePanel.h"
 #include "ui/PowerLight.h"
 #include "ui/SkinPanel.h"
 #include "ui/SkinWrapText.h"
@@ -70,18 +72,14 @@ struct ScreenTexts {
     const char16_t* pMeters;
 };
 
-// The measurement screen's items, in its order, rectangles and colours.
-inline void AddScreenItems(CSkinPanel& panel, const ScreenTexts& t) {
-    const COLORREF grey = RGB(128, 128, 128);
-    panel.AddText(nullptr, nullptr, 1, RECT{14, 448, 134, 503}, t.pCaption);
-    panel.AddButton(&panel, nullptr, 2, RECT{3, 426, 149, 535}, 0);
-    panel.AddText(nullptr, nullptr, 3, RECT{200, 373, 360, 393}, t.pStatus);
-    panel.AddText(nullptr, nullptr, 4, RECT{70, 130, 430, 165}, t.pMilliseconds);
-    panel.AddText(nullptr, nullptr, 5, RECT{70, 185, 430, 220}, t.pFeet);
-    panel.AddText(nullptr, nullptr, 6, RECT{70, 240, 430, 274}, t.pMeters);
-    for (int32_t nID = 3; nID <= 6; ++nID) {
-        static_cast<CSkinText*>(panel.FindItem(nID))->m_crText = grey;
-    }
+// The measurement screen's items as the view adds them, with these texts.
+inline void AddScreenItems(CMeasurePanel& panel, const ScreenTexts& t) {
+    panel.AddItems(nullptr);
+    panel.m_pLabel->SetText(t.pCaption);
+    panel.m_pStatus->SetText(t.pStatus);
+    panel.m_pMilliseconds->SetText(t.pMilliseconds);
+    panel.m_pFeet->SetText(t.pFeet);
+    panel.m_pMeters->SetText(t.pMeters);
 }
 
 // Results made by hand for the reason line: a refusal, and a lag of 128

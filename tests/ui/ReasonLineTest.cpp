@@ -59,14 +59,7 @@ TEST(ReasonLine, SaysWhatTheEngineKnows) {
 // The panel as the view builds it, over a fake engine.
 struct ScreenPanel {
     explicit ScreenPanel(CMeasureSource* pSource) : panel(&w.window, pSource) {
-        AddScreenItems(panel, ScreenTexts{u"", u"", u"", u"", u""});
-        panel.m_pLabel = static_cast<CSkinText*>(panel.FindItem(1));
-        panel.m_pStatus = static_cast<CSkinText*>(panel.FindItem(3));
-        panel.m_pMilliseconds = static_cast<CSkinText*>(panel.FindItem(4));
-        panel.m_pFeet = static_cast<CSkinText*>(panel.FindItem(5));
-        panel.m_pMeters = static_cast<CSkinText*>(panel.FindItem(6));
-        panel.AddReasonLine(nullptr);
-        panel.AddPowerLight();
+        panel.AddItems(nullptr);
     }
     PanelWindow w{480, 536};
     CMeasurePanel panel;

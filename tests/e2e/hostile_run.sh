@@ -106,7 +106,7 @@ done
 nohup "$tarvo" >/dev/null 2>&1 &
 pid=$!
 sleep 0.6
-kill -HUP "$pid"
+kill -HUP "$pid" || fail "the run under nohup ended before its hangup"
 wait "$pid"
 rc=$?
 [ "$rc" -eq 0 ] || fail "SIGHUP under nohup: exit $rc"

@@ -37,7 +37,8 @@ check_no_lag "The click could not be played: check the audio output" TARVO_OUTPU
 check_no_lag "No analyser: plug in the audio interface" TARVO_INPUT=none
 check_no_lag "Input 2 must hear the click first: swap the microphones" TARVO_SIM=ref=11ms,meas=1ms
 
-[ "$("$tarvo" --version | head -1)" = "tarvo 1.0.0.1" ] || fail "--version"
+version=$("$tarvo" --version)
+[ "${version%%$'\n'*}" = "tarvo 1.0.0.1" ] || fail "--version"
 
 check_refused() { # expected message prefix, then the command
     local prefix=$1

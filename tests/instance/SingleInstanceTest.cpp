@@ -1,7 +1,7 @@
 #include "platform/instance/SingleInstance.h"
 
-#include "support/Eventually.h"
-#include "support/TempFolder.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/TempFolder.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "platform/file/BoundedFile.h"
 #include "platform/file/ReplacingFile.h"
 #include "platform/text/Quote.h"
-#include "support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -117,13 +117,13 @@ protected:
     void RecordFrame() {
         CMainFrame* pFrame = Frame();
         CTarvoView* pView = pFrame != nullptr ? View() : nullptr;
-        if (EngineProbe(*m_pApp).m_bMeasuring && m_bTapWhileMeasuring.exchange(false)) {
+        if (m_pApp->IsMeasuring() && m_bTapWhileMeasuring.exchange(false)) {
             m_host.Tap(76, 480); // lands while the UI thread sleeps in the window
         }
         const bool bPanel = pView != nullptr && pView->m_pPanel != nullptr;
         std::lock_guard guard(m_framesMutex);
         m_frames.push_back(
-            {EngineProbe(*m_pApp).m_bMeasuring.load(),
+            {m_pApp->IsMeasuring(),
              bPanel ? pView->m_pPanel->m_pStatus->m_strText.ToUtf8() : std::string(),
              bPanel ? pView->m_pPanel->m_pReason->m_strText.ToUtf8() : std::string()});
     }
@@ -557,21 +557,10 @@ TEST_F(ProgramFixture, FirstTickDrawsTheIdleScreenAsItsGoldenImage) {
     // same from then on).
     ASSERT_TRUE(m_host.WaitForPresentAfter(m_host.PresentCount(), 10000));
     screen = m_host.Screen(w, h);
-    const std::string golden = std::string(TARVO_TEST_DIR) + "/golden/idle-screen.png";
-    std::string error;
-    if (std::getenv("TARVO_REGENERATE_GOLDEN") != nullptr) {
-        ASSERT_TRUE(WritePng(golden, screen.data(), w, h, error)) << error;
-    }
-    PixelImage expected;
-    ASSERT_TRUE(ReadPng(golden, &expected)) << "cannot read " << golden;
-    ASSERT_EQ(expected.nWidth, w);
-    ASSERT_EQ(expected.nHeight, h);
-    if (screen != expected.pixels) {
-        const std::string actual = std::string(TARVO_TEST_OUT_DIR) + "/idle-screen.actual.png";
-        (void)WritePng(actual, screen.data(), w, h, error);
-        ADD_FAILURE() << "the idle screen differs from " << golden << "; actual: " << actual
-                      << " (TARVO_REGENERATE_GOLDEN=1 rewrites the reference)";
-    }
+    const std::string message =
+        CompareWithGolden(PixelImage{w, h, std::move(screen)},
+                          std::string(TARVO_TEST_DIR) + "/golden/idle-screen.png");
+    EXPECT_TRUE(message.empty()) << message;
 }
 
 TEST(ResultLines, FormatsAsTheScreenShowsThem) {

@@ -15,12 +15,12 @@
 
 namespace {
 
-bool DefaultScreenshotPath(std::string& path, std::string& error) {
+bool DefaultScreenshotPath(std::string& path, bool& bMade, std::string& error) {
     const char* pszTmp = std::getenv("TMPDIR");
     std::string why;
     if (!ChoosePrivateFile(std::getenv("XDG_RUNTIME_DIR"), getuid(),
                            pszTmp != nullptr && *pszTmp != 0 ? pszTmp : "/tmp", "tarvo-screen",
-                           ".png", path, why)) {
+                           ".png", path, bMade, why)) {
         error = "cannot write the screenshot: " + why;
         return false;
     }
@@ -90,12 +90,16 @@ void CHeadlessRun::Report(CTarvoView& view) {
     int nHeight = 0;
     const std::vector<uint32_t> screen = m_host.Screen(nWidth, nHeight);
     std::string error;
-    if ((!m_screenshotPath.empty() || DefaultScreenshotPath(m_screenshotPath, error)) &&
+    bool bMade = false;
+    if ((!m_screenshotPath.empty() || DefaultScreenshotPath(m_screenshotPath, bMade, error)) &&
         WritePng(m_screenshotPath, screen.data(), nWidth, nHeight, error)) {
         std::printf("%s\n", PrintablePath(m_screenshotPath).c_str());
     } else {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         m_bFailed = true;
+        if (bMade) {
+            (void)unlink(m_screenshotPath.c_str()); // the empty file made for it above
+        }
     }
     const CMeasurePanel& panel = *view.m_pPanel;
     std::printf("%s\n%s\n%s\n%s\n", panel.m_pStatus->m_strText.ToUtf8().c_str(),

@@ -16,7 +16,8 @@ bool IsPrivateFolder(const std::string& path, uid_t uid) {
 
 bool ChoosePrivateFile(const char* pszXdg, uid_t uid, const std::string& tmpDir,
                        std::string_view stem, std::string_view suffix, std::string& path,
-                       std::string& why) {
+                       bool& bMade, std::string& why) {
+    bMade = false;
     if (pszXdg != nullptr && pszXdg[0] == '/' && IsPrivateFolder(pszXdg, uid)) {
         path = std::string(pszXdg) + "/" + std::string(stem) + std::string(suffix);
         return true;
@@ -31,5 +32,6 @@ bool ChoosePrivateFile(const char* pszXdg, uid_t uid, const std::string& tmpDir,
     }
     (void)close(fd); // empty and read-only use of the descriptor: nothing to lose
     path = std::move(name);
+    bMade = true;
     return true;
 }

@@ -13,7 +13,8 @@ bool IsPrivateFolder(const std::string& path, uid_t uid);
 // "<xdg>/<stem><suffix>" when pszXdg is an absolute path to a private
 // folder of uid; otherwise a new, empty file of this process's own (mode
 // 0600) named "<tmpDir>/<stem>-XXXXXX<suffix>" with a fresh random part.
-// False with a short reason when neither can be had.
+// False with a short reason when neither can be had. bMade tells whether
+// the call created the file (for the caller to remove if it stays unused).
 bool ChoosePrivateFile(const char* pszXdg, uid_t uid, const std::string& tmpDir,
                        std::string_view stem, std::string_view suffix, std::string& path,
-                       std::string& why);
+                       bool& bMade, std::string& why);

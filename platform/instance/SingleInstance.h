@@ -1,7 +1,9 @@
 // One running instance per user. The first instance holds a lock file and
 // listens on a Unix socket, both in a private folder; a later start finds
 // the lock taken, asks the first instance over the socket to bring its
-// window forward, and ends.
+// window forward, and ends. The answer says what the first instance is (a
+// window, or a measurement without one that has nothing to bring forward),
+// so that a start that cannot go on names what holds the devices.
 //
 // The folder is $XDG_RUNTIME_DIR/tarvo when $XDG_RUNTIME_DIR is a real
 // folder owned by this user with mode 0700; otherwise /tmp/tarvo-<uid>,

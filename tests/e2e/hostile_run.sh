@@ -104,6 +104,14 @@ rc=$?
 [ "$rc" -eq 4 ] || fail "a screenshot past the size limit ended with $rc"
 [ "$err" = "tarvo: cannot write '$work/small.png': cannot write: File too large" ] ||
     fail "a screenshot past the size limit said: $err"
+# The same for the default name made for the run: the empty file it made is
+# removed again.
+mkdir "$work/emptied"
+err=$(trap '' XFSZ; ulimit -f 1
+      env -u TARVO_SCREENSHOT -u XDG_RUNTIME_DIR TMPDIR="$work/emptied" "$tarvo" 2>&1 >/dev/null)
+rc=$?
+[ "$rc" -eq 4 ] || fail "a default screenshot past the size limit ended with $rc: $err"
+[ -z "$(ls -A "$work/emptied")" ] || fail "a failed default screenshot left $(ls -A "$work/emptied")"
 
 # A replaced screenshot keeps its mode; a name of 247 bytes has room for the
 # new file's name beside it.

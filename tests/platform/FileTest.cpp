@@ -159,9 +159,12 @@ TEST(ChoosePrivateFile, APrivateFolderOrAFreshNameNeverAPredictableOne) {
     const std::string shared = tmp / "shared";
     ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
     std::string path, why;
+    bool bMade = true;
 
-    ASSERT_TRUE(ChoosePrivateFile(xdg.c_str(), uid, shared, "tarvo-screen", ".png", path, why));
+    ASSERT_TRUE(
+        ChoosePrivateFile(xdg.c_str(), uid, shared, "tarvo-screen", ".png", path, bMade, why));
     EXPECT_EQ(path, xdg + "/tarvo-screen.png");
+    EXPECT_FALSE(bMade);
 
     // Not private (open to others, a link, another's, relative, absent):
     // each time a new file of ours in the shared folder.
@@ -170,9 +173,10 @@ TEST(ChoosePrivateFile, APrivateFolderOrAFreshNameNeverAPredictableOne) {
     std::set<std::string> made;
     for (const std::string& candidate :
          {tmp / "open", tmp / "link", std::string("xdg"), tmp / "absent"}) {
-        ASSERT_TRUE(
-            ChoosePrivateFile(candidate.c_str(), uid, shared, "tarvo-screen", ".png", path, why))
+        ASSERT_TRUE(ChoosePrivateFile(candidate.c_str(), uid, shared, "tarvo-screen", ".png", path,
+                                      bMade, why))
             << why;
+        EXPECT_TRUE(bMade);
         EXPECT_EQ(path.rfind(shared + "/tarvo-screen-", 0), 0U) << path;
         EXPECT_EQ(path.size(), shared.size() + std::string("/tarvo-screen-XXXXXX.png").size());
         struct stat st {};
@@ -181,10 +185,10 @@ TEST(ChoosePrivateFile, APrivateFolderOrAFreshNameNeverAPredictableOne) {
         made.insert(path);
     }
     EXPECT_EQ(made.size(), 4U);
-    ASSERT_TRUE(ChoosePrivateFile(xdg.c_str(), uid + 1, shared, "s", ".png", path, why));
+    ASSERT_TRUE(ChoosePrivateFile(xdg.c_str(), uid + 1, shared, "s", ".png", path, bMade, why));
     EXPECT_EQ(path.rfind(shared + "/s-", 0), 0U) << "another user's folder was taken: " << path;
 
-    EXPECT_FALSE(ChoosePrivateFile(nullptr, uid, tmp / "none", "s", ".png", path, why));
+    EXPECT_FALSE(ChoosePrivateFile(nullptr, uid, tmp / "none", "s", ".png", path, bMade, why));
     EXPECT_NE(why.find("No such file or directory"), std::string::npos) << why;
 }
 

@@ -176,7 +176,7 @@ fi
 
 # A measurement without a window holds the devices: a headless run and a
 # second measurement started beside it say so, naming it, and end with 1.
-"$tarvo" --measure --count 3 >/dev/null 2>&1 &
+"$tarvo" --measure --count 6 >/dev/null 2>&1 &
 meas=$!
 pids+=("$meas")
 for _ in $(seq 50); do
@@ -191,6 +191,14 @@ for args in "" "--measure"; do
     [ "$err" = "tarvo: tarvo --measure (pid $meas) holds the devices: wait for it to end, or end it" ] ||
         fail "beside a measurement ($args) said: $err"
 done
+# A window as well, where a display can be had (Xvfb).
+if xvfb-run -a -s "-screen 0 800x700x24" true >/dev/null 2>&1; then
+    err=$(timeout 20 xvfb-run -a -s "-screen 0 800x700x24" env TARVO_DISPLAY=sdl "$tarvo" 2>&1 >/dev/null)
+    rc=$?
+    [ "$rc" -eq 1 ] || fail "a window beside a measurement: exit $rc: $err"
+    [ "$err" = "tarvo: tarvo --measure (pid $meas) holds the devices: wait for it to end, or end it" ] ||
+        fail "a window beside a measurement said: $err"
+fi
 wait "$meas" || fail "the measurement beside them ended with $?"
 pids=()
 

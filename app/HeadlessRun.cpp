@@ -4,11 +4,30 @@
 #include "platform/afx/CFrameWnd.h"
 #include "platform/afx/CWinApp.h"
 #include "platform/clock/Clock.h"
+#include "platform/file/PrivateFile.h"
 #include "platform/png/Png.h"
 #include "platform/text/Quote.h"
 #include "ui/TarvoView.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+bool DefaultScreenshotPath(std::string& path, bool& bMade, std::string& error) {
+    const char* pszTmp = std::getenv("TMPDIR");
+    std::string why;
+    if (!ChoosePrivateFile(std::getenv("XDG_RUNTIME_DIR"), getuid(),
+                           pszTmp != nullptr && *pszTmp != 0 ? pszTmp : "/tmp", "tarvo-screen",
+                           ".png", path, bMade, why)) {
+        error = "cannot write the screenshot: " + why;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 CHeadlessRun::CHeadlessRun(CHeadlessHost& host, std::string screenshotPath, bool bTimings,
                            int64_t nStartNs)
@@ -71,11 +90,16 @@ void CHeadlessRun::Report(CTarvoView& view) {
     int nHeight = 0;
     const std::vector<uint32_t> screen = m_host.Screen(nWidth, nHeight);
     std::string error;
-    if (WritePng(m_screenshotPath, screen.data(), nWidth, nHeight, error)) {
+    bool bMade = false;
+    if ((!m_screenshotPath.empty() || DefaultScreenshotPath(m_screenshotPath, bMade, error)) &&
+        WritePng(m_screenshotPath, screen.data(), nWidth, nHeight, error)) {
         std::printf("%s\n", PrintablePath(m_screenshotPath).c_str());
     } else {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         m_bFailed = true;
+        if (bMade) {
+            (void)unlink(m_screenshotPath.c_str()); // the empty file made for it above
+        }
     }
     const CMeasurePanel& panel = *view.m_pPanel;
     std::printf("%s\n%s\n%s\n%s\n", panel.m_pStatus->m_strText.ToUtf8().c_str(),
@@ -90,4 +114,14 @@ void CHeadlessRun::Report(CTarvoView& view) {
     // Ends as the menu's "Exit" does.
     AfxGetApp()->m_pMainWnd->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ID_APP_EXIT), 0),
                                          0);
+}
+
+int CHeadlessRun::ExitCode(int nAppExit) const {
+    if (m_bFailed) {
+        return kExitScreenshotFailed;
+    }
+    if (!Finished() || !m_bLagFound) {
+        return nAppExit != 0 ? nAppExit : 1;
+    }
+    return nAppExit;
 }

@@ -2,8 +2,14 @@
 // idle screen, tap the button; once a tick has drawn the result, write the
 // screen as a PNG, print its path, the status line, the three result lines
 // and, when it is not empty, the reason line, as the screen shows them, and
-// end as "Exit" does. The program then ends with 0 when a lag was found and
-// 1 when not.
+// end as "Exit" does. The program then ends with 0 when a lag was found, 1
+// when not, and kExitScreenshotFailed when the screenshot could not be
+// written (the screen's lines are printed all the same).
+//
+// Without a path of its own the screenshot goes where no other user can
+// have put anything first: $XDG_RUNTIME_DIR/tarvo-screen.png when that is
+// this user's private folder, else a new file made for this run in $TMPDIR
+// (or /tmp), tarvo-screen-XXXXXX.png.
 #pragma once
 
 #include "drivers/headless/HeadlessHost.h"
@@ -14,8 +20,12 @@
 
 class CTarvoView;
 
+// The exit status of a run whose screenshot could not be written.
+inline constexpr int kExitScreenshotFailed = 4;
+
 class CHeadlessRun {
 public:
+    // screenshotPath: where the screen goes; empty for the private default.
     // bTimings: also print, on standard error, when the first frame was
     // shown (since nStartNs, platform time) and how long after the tap the
     // result was drawn.
@@ -35,6 +45,10 @@ public:
     bool Failed() const { return m_bFailed; }
     // The measurement gave a lag (the status line read "Done").
     bool LagFound() const { return m_bLagFound; }
+    // The program's exit status once the run has ended, from the
+    // application's own (nAppExit): a failed screenshot first, then the
+    // result.
+    int ExitCode(int nAppExit) const;
 
 private:
     enum class State { WaitIdleFrame, WaitResult, WaitResultTick, Done };

@@ -55,8 +55,7 @@ bool TakeTheDevices(CSingleInstance& instance, const std::string& folder,
         role = instance.Start(folder, warning);
     }
     if (role == CSingleInstance::Role::Second) {
-        std::fprintf(stderr, "tarvo: another Tarvo is running and holds the devices: measure "
-                             "in its window, or close it first\n");
+        std::fprintf(stderr, "tarvo: %s\n", instance.HeldMessage().c_str());
         return false;
     }
     if (role == CSingleInstance::Role::Unanswered) {
@@ -65,7 +64,7 @@ bool TakeTheDevices(CSingleInstance& instance, const std::string& folder,
     }
     if (role == CSingleInstance::Role::Off) {
         std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
-    } else if (!instance.Listen([] {})) {
+    } else if (!instance.Listen([] {}, CSingleInstance::Holder::Measure)) {
         // A window started meanwhile is then only not answered.
         std::fprintf(stderr, "tarvo: single instance off: cannot listen\n");
     }

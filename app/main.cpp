@@ -14,6 +14,8 @@
 #include "app/ExitSignals.h"
 #include "app/HeadlessRun.h"
 #include "app/MeasureRun.h"
+#include "app/OutOfMemory.h"
+#include "app/PlainBoxes.h"
 #include "app/ProgramArgs.h"
 #include "drivers/config/DriverConfig.h"
 #include "drivers/headless/HeadlessHost.h"
@@ -45,6 +47,13 @@ CDriverBootstrap& TheDrivers() {
     return *pDrivers;
 }
 
+// Every box, on every path, in plain words (app/PlainBoxes.h); never
+// destroyed, so that a box from a thread finishing at exit still has it.
+CPlainBoxPresenter& ThePlainBoxes() {
+    static CPlainBoxPresenter* const pBoxes = new CPlainBoxPresenter;
+    return *pBoxes;
+}
+
 // The private folder of this user's instances; TARVO_INSTANCE_DIR names
 // another (tests give each run its own).
 bool InstanceFolder(std::string& folder, std::string& warning) {
@@ -55,16 +64,23 @@ bool InstanceFolder(std::string& folder, std::string& warning) {
     return ChooseInstanceFolder(std::getenv("XDG_RUNTIME_DIR"), getuid(), "/tmp", folder, warning);
 }
 
-// Where a headless run writes the screen: TARVO_SCREENSHOT, or a file in
-// the temporary folder.
+// Where a headless run writes the screen: TARVO_SCREENSHOT, or empty for
+// the run's own private place (app/HeadlessRun.h).
 std::string ScreenshotPath() {
     const char* pszPath = std::getenv("TARVO_SCREENSHOT");
-    if (pszPath != nullptr && *pszPath != 0) {
-        return pszPath;
+    return pszPath != nullptr ? pszPath : "";
+}
+
+// Another instance answered. A window start has brought the running window
+// forward, which is all it wanted; a run without a display, or any start
+// beside --measure, cannot measure and says why.
+int SecondStartExit(const CSingleInstance& instance, DisplayKind display) {
+    if (display != DisplayKind::Headless &&
+        instance.RunningHolder() == CSingleInstance::Holder::Window) {
+        return 0;
     }
-    const char* pszTmp = std::getenv("TMPDIR");
-    return std::string(pszTmp != nullptr && *pszTmp != 0 ? pszTmp : "/tmp") + "/tarvo-screen-" +
-           std::to_string(getuid()) + ".png";
+    std::fprintf(stderr, "tarvo: %s\n", instance.HeldMessage().c_str());
+    return 1;
 }
 
 // Waits for the analyser's set-up, in slices, so that a signal meanwhile
@@ -87,6 +103,8 @@ void PostExitCommand(HWND hMainWnd) {
 
 int main(int argc, char** argv) {
     const int64_t nStartNs = PlatformClock::NowNs();
+    InstallOutOfMemoryHandler();
+    (void)AfxSetMessageBoxPresenter(&ThePlainBoxes()); // replaces the raw default
     std::string error;
     ProgramArgs args;
     switch (ParseProgramArgs(argc, argv, args, error)) {
@@ -143,7 +161,7 @@ int main(int argc, char** argv) {
         signals.RemoveOnEarlyExit(instance.SocketPath());
     }
     if (role == CSingleInstance::Role::Second) {
-        return 0; // the running instance comes forward instead
+        return SecondStartExit(instance, display);
     }
     if (role == CSingleInstance::Role::Unanswered) {
         std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
@@ -159,11 +177,11 @@ int main(int argc, char** argv) {
     RegisterTarvoResources();
     SetThreadWindowHost(pHost);
     CHostBoxPresenter boxes(*pHost, GetCurrentThreadId());
-    (void)AfxSetMessageBoxPresenter(&boxes);
+    ThePlainBoxes().SetInner(&boxes);
     // Boxes after the host is gone (at the static application's end) go to
     // standard error.
     struct PresenterReset {
-        ~PresenterReset() { (void)AfxSetMessageBoxPresenter(nullptr); }
+        ~PresenterReset() { ThePlainBoxes().SetInner(nullptr); }
     } resetBoxes;
     // The headless run's script watches every frame the host shows.
     std::unique_ptr<CHeadlessRun> pRun;
@@ -210,12 +228,11 @@ int main(int argc, char** argv) {
     }
     instance.Stop();
     signals.RemoveOnEarlyExit(""); // gone, and the name may be another's now
-    (void)AfxSetMessageBoxPresenter(nullptr);
+    ThePlainBoxes().SetInner(nullptr);
     SetThreadWindowHost(nullptr);
     drivers.ReleaseHost();
-    if (signals.Caught() == 0 && pRun != nullptr &&
-        (!pRun->Finished() || pRun->Failed() || !pRun->LagFound())) {
-        nExitCode = nExitCode != 0 ? nExitCode : 1;
+    if (signals.Caught() == 0 && pRun != nullptr) {
+        nExitCode = pRun->ExitCode(nExitCode);
     }
     return theApp.FinishProcess(nExitCode);
 }

@@ -23,8 +23,12 @@ for name in "${TARGETS[@]}"; do
   artifacts="$BUILD_DIR/fuzz-artifacts/$name/"
   mkdir -p "$work" "$artifacts"
   log="$BUILD_DIR/fuzz-$name.log"
+  # The ALSA configuration fuzzer takes inputs as large as the program
+  # accepts (1 MiB): deep nesting needs room to show.
+  max_len=()
+  [ "$name" != alsa_config ] || max_len=(-max_len=1048576)
   if LSAN_OPTIONS=suppressions=tools/lsan-alsa.supp \
-      "$BUILD_DIR/tests/fuzz/fuzz_$name" -max_total_time="$SECONDS_EACH" -timeout=10 \
+      "$BUILD_DIR/tests/fuzz/fuzz_$name" -max_total_time="$SECONDS_EACH" -timeout=10 "${max_len[@]}" \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts" \
       "$work" tests/fuzz/corpus/"$name" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

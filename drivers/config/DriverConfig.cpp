@@ -1,5 +1,6 @@
 #include "drivers/config/DriverConfig.h"
 
+#include "drivers/config/AlsaConfigFile.h"
 #include "platform/text/Quote.h"
 
 #include <algorithm>
@@ -192,6 +193,13 @@ bool ParseSceneParams(std::string_view value, SceneParams& params, std::string& 
 
 bool ReadDriverConfig(DriverConfig& config, std::string& error) {
     config.alsaConfigPath = Trim(Env("TARVO_ALSA_CONFIG"));
+    // Checked whenever it is set, not only when an ALSA device is chosen:
+    // a mistake shows where it was made, not on the day ALSA is used.
+    std::string alsaConfig;
+    if (!config.alsaConfigPath.empty() &&
+        !ReadAlsaConfigFile(config.alsaConfigPath, alsaConfig, error)) {
+        return false;
+    }
     return ParseInputChoice(Env("TARVO_INPUT"), config.input, config.inputPcm, error) &&
            ParseOutputChoice(Env("TARVO_OUTPUT"), config.output, config.outputPcm, error) &&
            ParseDisplayChoice(Env("TARVO_DISPLAY"), config.display, error) &&

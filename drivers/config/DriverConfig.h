@@ -52,5 +52,6 @@ bool ParseSceneParams(std::string_view value, SceneParams& params, std::string& 
 DisplayKind ResolveDisplay(DisplayKind kind, const char* pszDisplay, const char* pszWaylandDisplay);
 
 // Reads every variable from the process environment; the display is left
-// as chosen (Auto included).
+// as chosen (Auto included). A TARVO_ALSA_CONFIG that is set is read and
+// checked (drivers/config/AlsaConfigFile.h) whatever the devices.
 bool ReadDriverConfig(DriverConfig& config, std::string& error);

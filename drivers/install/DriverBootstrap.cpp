@@ -3,32 +3,24 @@
 #include "drivers/alsa/AlsaAnalyser.h"
 #include "drivers/alsa/AlsaDevices.h"
 #include "drivers/alsa/AlsaWaveOut.h"
+#include "drivers/config/AlsaConfigFile.h"
 #include "drivers/headless/HeadlessHost.h"
 #include "drivers/null/NullWaveOut.h"
 #include "drivers/sdl/SdlHost.h"
 #include "drivers/sim/SimAnalyser.h"
 #include "drivers/sim/SimWaveOut.h"
-#include "platform/file/BoundedFile.h"
 #include "platform/text/Quote.h"
 
 #include <cstdio>
 
 namespace {
 
-// An ALSA configuration is a few kilobytes (the system's whole alsa.conf is
-// about 20 kB); 1 MiB leaves room for any real one while a device such as
-// /dev/zero, a FIFO or a mistaken huge file is refused at once instead of
-// being read until memory runs out.
-constexpr size_t kMaxAlsaConfigBytes = 1U << 20U;
-
 bool LoadAlsaConfig(const std::string& path, AlsaConfigPtr& pConfig, std::string& error) {
     if (path.empty()) {
         return true; // the system's
     }
     std::string text;
-    const ReadFileResult read = ReadRegularFile(path, kMaxAlsaConfigBytes, text);
-    if (read.eError != ReadFileError::None) {
-        error = "TARVO_ALSA_CONFIG=" + Quote(path, kMaxQuotedPathChars) + ": " + read.why;
+    if (!ReadAlsaConfigFile(path, text, error)) {
         return false;
     }
     std::string why;

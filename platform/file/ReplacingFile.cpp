@@ -17,6 +17,15 @@ std::string Reason(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
+// The new file's name in the target's folder. It does not grow with the
+// target's own name, so a target whose name is as long as a name may be
+// still has room for it.
+std::string TempPathBeside(const std::string& target, unsigned nSerial) {
+    const size_t nSlash = target.rfind('/');
+    const std::string folder = nSlash == std::string::npos ? "" : target.substr(0, nSlash + 1);
+    return folder + "tarvo-" + std::to_string(getpid()) + "-" + std::to_string(nSerial) + ".tmp";
+}
+
 } // namespace
 
 CReplacingFile::~CReplacingFile() {
@@ -26,7 +35,8 @@ CReplacingFile::~CReplacingFile() {
 bool CReplacingFile::Open(const std::string& target, std::string& why) {
     Discard();
     struct stat st {};
-    if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool bExists = lstat(target.c_str(), &st) == 0;
+    if (bExists && !S_ISREG(st.st_mode)) {
         why = "exists and is not a regular file";
         return false;
     }
@@ -39,8 +49,7 @@ bool CReplacingFile::Open(const std::string& target, std::string& why) {
     // would give 0600 whatever the umask allows.
     static std::atomic<unsigned> s_nSerial{0};
     for (int i = 0; i < kNameTries; ++i) {
-        const std::string temp = target + ".tmp-" + std::to_string(getpid()) + "-" +
-                                 std::to_string(s_nSerial.fetch_add(1U));
+        const std::string temp = TempPathBeside(target, s_nSerial.fetch_add(1U));
         const int fd =
             open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) {
@@ -48,6 +57,13 @@ bool CReplacingFile::Open(const std::string& target, std::string& why) {
         }
         if (fd < 0) {
             why = Reason("cannot create a file beside it");
+            return false;
+        }
+        // A file replaced keeps its permissions: a private one stays private.
+        if (bExists && fchmod(fd, st.st_mode & 07777) != 0) {
+            why = Reason("cannot give the new file the old one's mode");
+            (void)close(fd);
+            (void)unlink(temp.c_str()); // ours: created just above
             return false;
         }
         m_pStream = fdopen(fd, "wb");

@@ -3,7 +3,8 @@
 // target, which replaces the target (rename) only once it is complete. A
 // failed write removes only that new file; a target that is not a regular
 // file (a device, a folder, a FIFO, a link) is refused before anything is
-// written, so a device node or a link's destination is never touched.
+// written, so a device node or a link's destination is never touched. A
+// regular file replaced keeps its permission bits.
 #pragma once
 
 #include <cstdio>
@@ -23,7 +24,8 @@ public:
     bool Open(const std::string& target, std::string& why);
     // The open new file, for writing.
     FILE* Stream() const { return m_pStream; }
-    // Flushes and closes the new file and renames it over the target.
+    // Flushes and closes the new file and renames it over the target. A
+    // failed write's reason names its cause ("No space left on device").
     bool Commit(std::string& why);
 
 private:

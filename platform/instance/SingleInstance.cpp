@@ -1,5 +1,6 @@
 #include "platform/instance/SingleInstance.h"
 
+#include "platform/text/Quote.h"
 #include "platform/thread/StartThread.h"
 
 #include <algorithm>
@@ -84,6 +85,7 @@ WaitResult WaitFor(int fd, short nEvents, int nCancelFd, SteadyClock::time_point
 struct Exchange {
     WaitResult eResult = WaitResult::Timeout;
     pid_t nPeerPid = 0; // from SO_PEERCRED once connected
+    CSingleInstance::Holder eHolder = CSingleInstance::Holder::Window;
 };
 
 // Connects without blocking, retrying while the socket is not there yet or
@@ -151,7 +153,10 @@ Exchange SendRaise(const sockaddr_un& addr, int nCancelFd) {
             continue;
         }
         if (n <= 0 || (nHave += static_cast<size_t>(n)) == sizeof(answer)) {
-            const bool bAnswered = std::string_view(answer, nHave) == kRaiseAnswer;
+            const std::string_view got(answer, nHave);
+            exchange.eHolder = got == kMeasuringAnswer ? CSingleInstance::Holder::Measure
+                                                       : CSingleInstance::Holder::Window;
+            const bool bAnswered = got == kRaiseAnswer || got == kMeasuringAnswer;
             exchange.eResult = bAnswered ? WaitResult::Ready : WaitResult::Failed;
             break;
         }
@@ -199,13 +204,15 @@ bool ChooseInstanceFolder(const char* pszXdg, uid_t uid, const std::string& tmpR
             return true;
         }
     }
+    // The folder may come from the environment: shown quoted and cut.
     const std::string path = tmpRoot + "/tarvo-" + std::to_string(uid);
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        warning = "single instance off: cannot create " + path + ": " + std::strerror(errno);
+        warning = "single instance off: cannot create " + Quote(path, kMaxQuotedPathChars) + ": " +
+                  std::strerror(errno);
         return false;
     }
     if (!IsPrivateFolder(path, uid)) {
-        warning = "single instance off: " + path +
+        warning = "single instance off: " + Quote(path, kMaxQuotedPathChars) +
                   " is not a private folder of this user (mode 0700, not a link)";
         return false;
     }
@@ -224,22 +231,26 @@ CSingleInstance::Role CSingleInstance::Start(const std::string& folder, std::str
     m_socketPath = folder + "/tarvo.sock";
     sockaddr_un addr;
     if (!FillAddress(m_socketPath, addr)) {
-        warning = "single instance off: folder path too long: " + folder;
+        warning =
+            "single instance off: folder path too long: " + Quote(folder, kMaxQuotedPathChars);
         return Role::Off;
     }
     m_nLockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_nLockFd < 0) {
-        warning = "single instance off: cannot open " + lockPath + ": " + std::strerror(errno);
+        warning = "single instance off: cannot open " + Quote(lockPath, kMaxQuotedPathChars) +
+                  ": " + std::strerror(errno);
         return Role::Off;
     }
     if (flock(m_nLockFd, LOCK_EX | LOCK_NB) != 0) {
         CloseFd(m_nLockFd);
         if (errno != EWOULDBLOCK) {
-            warning = "single instance off: cannot lock " + lockPath;
+            warning = "single instance off: cannot lock " + Quote(lockPath, kMaxQuotedPathChars);
             return Role::Off;
         }
         const Exchange exchange = SendRaise(addr, nCancelFd);
         if (exchange.eResult == WaitResult::Ready) {
+            m_eRunning = exchange.eHolder;
+            m_nRunningPid = exchange.nPeerPid;
             return Role::Second;
         }
         if (exchange.eResult == WaitResult::Cancelled) {
@@ -258,19 +269,31 @@ CSingleInstance::Role CSingleInstance::Start(const std::string& folder, std::str
     if (m_nListenFd < 0 ||
         bind(m_nListenFd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0 ||
         listen(m_nListenFd, SOMAXCONN) != 0) {
-        warning =
-            "single instance off: cannot listen on " + m_socketPath + ": " + std::strerror(errno);
+        warning = "single instance off: cannot listen on " +
+                  Quote(m_socketPath, kMaxQuotedPathChars) + ": " + std::strerror(errno);
         CloseFd(m_nListenFd);
         return Role::Off;
     }
     return Role::First;
 }
 
-bool CSingleInstance::Listen(std::function<void()> onRaise) {
+std::string CSingleInstance::HeldMessage() const {
+    const bool bMeasure = m_eRunning == Holder::Measure;
+    std::string text = bMeasure ? "tarvo --measure" : "a Tarvo window";
+    if (m_nRunningPid > 0) {
+        text += " (pid " + std::to_string(m_nRunningPid) + ")";
+    }
+    return text + " holds the devices: " +
+           (bMeasure ? "wait for it to end, or end it"
+                     : "measure in its window, or close it first");
+}
+
+bool CSingleInstance::Listen(std::function<void()> onRaise, Holder eHolder) {
     if (m_nListenFd < 0 || m_listener.joinable() || pipe2(m_wakePipe, O_CLOEXEC) != 0) {
         return false;
     }
     m_onRaise = std::move(onRaise);
+    m_answer = eHolder == Holder::Measure ? kMeasuringAnswer : kRaiseAnswer;
     return StartThread(m_listener, [this] { ListenLoop(); });
 }
 
@@ -392,7 +415,7 @@ bool CSingleInstance::ReadPeer(Peer& peer) {
                 m_onRaise();
             }
             // Fits any socket buffer; a peer that has gone is no matter.
-            (void)send(peer.fd, kRaiseAnswer.data(), kRaiseAnswer.size(), MSG_NOSIGNAL);
+            (void)send(peer.fd, m_answer.data(), m_answer.size(), MSG_NOSIGNAL);
         }
         return false;
     }

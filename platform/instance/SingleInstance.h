@@ -1,7 +1,9 @@
 // One running instance per user. The first instance holds a lock file and
 // listens on a Unix socket, both in a private folder; a later start finds
 // the lock taken, asks the first instance over the socket to bring its
-// window forward, and ends.
+// window forward, and ends. The answer says what the first instance is (a
+// window, or a measurement without one that has nothing to bring forward),
+// so that a start that cannot go on names what holds the devices.
 //
 // The folder is $XDG_RUNTIME_DIR/tarvo when $XDG_RUNTIME_DIR is a real
 // folder owned by this user with mode 0700; otherwise /tmp/tarvo-<uid>,
@@ -35,6 +37,9 @@
 inline constexpr std::string_view kRaiseRequest = "tarvo raise 1\n";
 // The first instance's answer once it has come forward.
 inline constexpr std::string_view kRaiseAnswer = "tarvo raised 1\n";
+// The answer of a first instance that measures without a window: it holds
+// the devices and has nothing to bring forward.
+inline constexpr std::string_view kMeasuringAnswer = "tarvo measuring 1\n";
 // Longest request read; anything longer is refused unread.
 inline constexpr size_t kMaxRequestBytes = 64;
 // The second start's whole exchange, and each peer's whole request at the
@@ -53,9 +58,14 @@ bool ChooseInstanceFolder(const char* pszXdg, uid_t uid, const std::string& tmpR
 
 class CSingleInstance {
 public:
+    // What the first instance is, as its answer says.
+    enum class Holder {
+        Window,  // the program's window (or a run without a display)
+        Measure, // tarvo --measure: no window to bring forward
+    };
     enum class Role {
         First,      // this process holds the lock and listens
-        Second,     // another instance runs and was asked to come forward
+        Second,     // another instance runs and answered (see Running...)
         Off,        // single instance could not be set up (a warning was given)
         Unanswered, // another instance holds the lock but did not answer in
                     // time (warning names its pid)
@@ -72,11 +82,20 @@ public:
     // nCancelFd (when not -1) ends a wait for the running instance at once.
     Role Start(const std::string& folder, std::string& warning, int nCancelFd = -1);
     // First instance only: onRaise runs on the listener thread for each
-    // valid request from this user, before it is answered.
-    bool Listen(std::function<void()> onRaise);
+    // valid request from this user, before it is answered with what eHolder
+    // says this process is.
+    bool Listen(std::function<void()> onRaise, Holder eHolder = Holder::Window);
     void Stop();
 
     const std::string& SocketPath() const { return m_socketPath; }
+    // After Role::Second: what the running instance is, and its pid (0
+    // when unknown).
+    Holder RunningHolder() const { return m_eRunning; }
+    pid_t RunningPid() const { return m_nRunningPid; }
+    // After Role::Second, for a start that cannot measure beside it: one
+    // line naming the running instance ("a Tarvo window (pid 4711)" or
+    // "tarvo --measure (pid 4711)") and what to do.
+    std::string HeldMessage() const;
 
 private:
     struct Peer;
@@ -89,5 +108,8 @@ private:
     int m_wakePipe[2] = {-1, -1};
     std::string m_socketPath;
     std::function<void()> m_onRaise;
+    std::string_view m_answer = kRaiseAnswer;
+    Holder m_eRunning = Holder::Window;
+    pid_t m_nRunningPid = 0;
     std::thread m_listener;
 };

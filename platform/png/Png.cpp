@@ -3,10 +3,32 @@
 #include "platform/file/ReplacingFile.h"
 #include "platform/text/Quote.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <png.h>
 #include <vector>
 
 namespace {
+
+// Encodes into memory first: libpng's own writer reports a failed write
+// as "Write Error" and loses its cause, while a plain write of the bytes
+// keeps errno for the message ("No space left on device").
+bool Encode(png_image& image, const uint8_t* pSamples, std::vector<uint8_t>& bytes,
+            std::string& why) {
+    png_alloc_size_t nSize = 0;
+    if (png_image_write_to_memory(&image, nullptr, &nSize, 0, pSamples, 0, nullptr) == 0) {
+        why = image.message;
+        return false;
+    }
+    bytes.resize(nSize);
+    if (png_image_write_to_memory(&image, bytes.data(), &nSize, 0, pSamples, 0, nullptr) == 0) {
+        why = image.message;
+        return false;
+    }
+    bytes.resize(nSize);
+    return true;
+}
 
 bool WriteSamples(const std::string& path, const uint8_t* pSamples, int nWidth, int nHeight,
                   png_uint_32 nFormat, std::string& error) {
@@ -16,17 +38,22 @@ bool WriteSamples(const std::string& path, const uint8_t* pSamples, int nWidth, 
     image.height = static_cast<png_uint_32>(nHeight);
     image.format = nFormat;
     const std::string prefix = "cannot write " + Quote(path, kMaxQuotedPathChars) + ": ";
-    CReplacingFile file;
+    std::vector<uint8_t> bytes;
     std::string why;
+    const bool bEncoded = Encode(image, pSamples, bytes, why);
+    png_image_free(&image);
+    if (!bEncoded) {
+        error = prefix + why;
+        return false;
+    }
+    CReplacingFile file;
     if (!file.Open(path, why)) {
         error = prefix + why;
         return false;
     }
-    const int ok = png_image_write_to_stdio(&image, file.Stream(), 0, pSamples, 0, nullptr);
-    png_image_free(&image);
-    if (ok == 0) {
-        error = prefix + image.message;
-        return false;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.Stream()) != bytes.size()) {
+        error = prefix + "cannot write: " + std::strerror(errno);
+        return false; // the new file goes with file
     }
     if (!file.Commit(why)) {
         error = prefix + why;

@@ -48,7 +48,7 @@ grep -q '^1:' "$work/first" || fail "the first measurement did not get going: $(
 err=$("$tarvo" --measure 2>&1 >/dev/null)
 rc=$?
 [ $rc -eq 1 ] || fail "beside a running Tarvo: exit $rc, not 1"
-[ "$err" = "tarvo: another Tarvo is running and holds the devices: measure in its window, or close it first" ] ||
+[ "$err" = "tarvo: tarvo --measure (pid ${pids[0]}) holds the devices: wait for it to end, or end it" ] ||
     fail "beside a running Tarvo: $err"
 wait "${pids[0]}" || fail "the first measurement ended with $?"
 pids=()

@@ -1,11 +1,13 @@
 // Fuzzes what TARVO_ALSA_CONFIG and an alsa:<pcm> name bring in: the input
 // is split at its first zero byte into the configuration file's bytes and
-// a PCM name. The file goes through the bounded reader and the parser (no
-// PCM is opened: that would load whatever plugin the text names). Whatever
-// they hold, a refusal is one short line, an include is never accepted,
-// and the name is quoted short and printable.
+// a PCM name. The file goes through the program's own reader (its size,
+// nesting and word bounds) and then alsa-lib's parser (no PCM is opened:
+// that would load whatever plugin the text names), with inputs as large as
+// the reader accepts, so that what the bounds let through is what alsa-lib
+// survives. Whatever they hold, a refusal is one short line, an include is
+// never accepted, and the name is quoted short and printable.
 #include "drivers/alsa/AlsaPcm.h"
-#include "platform/file/BoundedFile.h"
+#include "drivers/config/AlsaConfigFile.h"
 #include "platform/text/Quote.h"
 
 #include <cstdint>
@@ -17,7 +19,7 @@
 
 namespace {
 
-constexpr size_t kMaxBytes = 4096;
+constexpr size_t kMaxBytes = kMaxAlsaConfigBytes;
 constexpr size_t kMaxMessage = 400;
 
 void CheckLine(const std::string& line) {
@@ -65,13 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         std::abort();
     }
     std::string text;
-    const ReadFileResult read = ReadRegularFile(ScratchPath(), kMaxBytes, text);
-    if (file.size() > kMaxBytes ? read.eError != ReadFileError::TooLarge
-                                : read.eError != ReadFileError::None || text != file) {
+    std::string error;
+    const bool bRead = ReadAlsaConfigFile(ScratchPath(), text, error);
+    std::string why;
+    const bool bBounded = file.size() <= kMaxBytes && CheckAlsaConfigBounds(file, why);
+    if (bRead != bBounded || (bRead && text != file)) {
         std::abort();
     }
-    if (read.eError == ReadFileError::None) {
-        std::string error;
+    if (!bRead) {
+        CheckLine(error);
+    } else {
         const AlsaConfigPtr pConfig = ParseAlsaConfig(text, error);
         if (pConfig == nullptr) {
             CheckLine(error);

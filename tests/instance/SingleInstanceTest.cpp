@@ -91,6 +91,53 @@ TEST_F(ListeningFirst, SecondStartAsksTheFirstToComeForward) {
     EXPECT_TRUE(Eventually([&] { return nRaised == 1; }));
 }
 
+// A second start learns what holds the devices, a window or a measurement
+// without one, and its pid, so that it can say so rather than guess.
+TEST(SingleInstance, SecondStartNamesWhatHoldsTheDevices) {
+    struct Case {
+        CSingleInstance::Holder eHolder;
+        std::string message;
+    };
+    const std::string pid = "(pid " + std::to_string(getpid()) + ")";
+    for (const Case& c :
+         {Case{CSingleInstance::Holder::Window,
+               "a Tarvo window " + pid +
+                   " holds the devices: measure in its window, or close it "
+                   "first"},
+          Case{CSingleInstance::Holder::Measure,
+               "tarvo --measure " + pid + " holds the devices: wait for it to end, or end it"}}) {
+        TempFolder tmp;
+        std::string warning;
+        CSingleInstance first;
+        ASSERT_EQ(first.Start(tmp.Path(), warning), CSingleInstance::Role::First) << warning;
+        std::atomic<int> nAsked{0};
+        ASSERT_TRUE(first.Listen([&] { ++nAsked; }, c.eHolder));
+        CSingleInstance second;
+        ASSERT_EQ(second.Start(tmp.Path(), warning), CSingleInstance::Role::Second) << warning;
+        EXPECT_EQ(second.RunningHolder(), c.eHolder);
+        EXPECT_EQ(second.RunningPid(), getpid());
+        EXPECT_EQ(second.HeldMessage(), c.message);
+        EXPECT_EQ(nAsked, 1);
+    }
+}
+
+// A folder named from outside (TARVO_INSTANCE_DIR) is shown quoted and
+// cut: escape sequences, line ends and a huge value stay one short line.
+TEST(SingleInstance, AnOutsideFolderIsQuotedInItsWarning) {
+    TempFolder tmp;
+    for (const std::string& root :
+         {tmp.Path() + "/\x1b[2J\r\nforged line", tmp.Path() + "/" + std::string(120000, 'x'),
+          std::string("/nonexistent/\x1b]0;title\x07")}) {
+        std::string folder, warning;
+        EXPECT_FALSE(ChooseInstanceFolder(nullptr, getuid(), root, folder, warning));
+        EXPECT_LT(warning.size(), 400U) << warning.substr(0, 400);
+        for (const char c : warning) {
+            EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) << warning;
+        }
+        EXPECT_EQ(warning.rfind("single instance off: cannot create '", 0), 0U) << warning;
+    }
+}
+
 TEST(SingleInstance, StaleSocketAndUnheldLockNeverBlock) {
     TempFolder tmp;
     // What a crashed first instance leaves: the lock file, nobody holding

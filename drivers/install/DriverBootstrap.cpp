@@ -4,41 +4,15 @@
 #include "drivers/alsa/AlsaDevices.h"
 #include "drivers/alsa/AlsaWaveOut.h"
 #include "drivers/headless/HeadlessHost.h"
+#include "drivers/install/DeviceChoice.h"
 #include "drivers/null/NullWaveOut.h"
 #include "drivers/sdl/SdlHost.h"
 #include "drivers/sim/SimAnalyser.h"
 #include "drivers/sim/SimWaveOut.h"
-#include "platform/file/BoundedFile.h"
-#include "platform/text/Quote.h"
 
 #include <cstdio>
 
 namespace {
-
-// An ALSA configuration is a few kilobytes (the system's whole alsa.conf is
-// about 20 kB); 1 MiB leaves room for any real one while a device such as
-// /dev/zero, a FIFO or a mistaken huge file is refused at once instead of
-// being read until memory runs out.
-constexpr size_t kMaxAlsaConfigBytes = 1U << 20U;
-
-bool LoadAlsaConfig(const std::string& path, AlsaConfigPtr& pConfig, std::string& error) {
-    if (path.empty()) {
-        return true; // the system's
-    }
-    std::string text;
-    const ReadFileResult read = ReadRegularFile(path, kMaxAlsaConfigBytes, text);
-    if (read.eError != ReadFileError::None) {
-        error = "TARVO_ALSA_CONFIG=" + Quote(path, kMaxQuotedPathChars) + ": " + read.why;
-        return false;
-    }
-    std::string why;
-    pConfig = ParseAlsaConfig(text, why);
-    if (!pConfig) {
-        error = "TARVO_ALSA_CONFIG=" + Quote(path, kMaxQuotedPathChars) + ": " + why;
-        return false;
-    }
-    return true;
-}
 
 bool InstallOutput(const DriverConfig& config, const std::shared_ptr<CAcousticScene>& pScene,
                    const AlsaConfigPtr& pAlsaConfig, std::string& error) {
@@ -52,7 +26,13 @@ bool InstallOutput(const DriverConfig& config, const std::shared_ptr<CAcousticSc
         // A definition that ALSA refuses is a mistake as well.
         const AlsaOpenResult probe =
             OpenAlsaPcm(config.outputPcm, SND_PCM_STREAM_PLAYBACK, pAlsaConfig);
-        error = ConfigMistake("TARVO_OUTPUT", config.outputPcm, probe);
+        // A sound server that cannot answer is said as such first.
+        if (!probe.pPcm) {
+            error = SoundServerProblem("output", config.outputPcm, false, pAlsaConfig);
+        }
+        if (error.empty()) {
+            error = ConfigMistake("TARVO_OUTPUT", config.outputPcm, probe);
+        }
         if (!error.empty()) {
             return false;
         }
@@ -127,6 +107,12 @@ bool CDriverBootstrap::InstallAudio(const DriverConfig& config, std::string& err
         }
         m_pSimInput = std::move(pDriver);
     } else if (config.input == InputKind::Alsa) {
+        // A card may come later; a sound server that is not running will
+        // not, and its name would only read as a missing analyser.
+        error = SoundServerProblem("input", config.inputPcm, true, pAlsaConfig);
+        if (!error.empty()) {
+            return false;
+        }
         auto pAnalyser = std::make_unique<CAlsaAnalyser>(config.inputPcm, pAlsaConfig);
         if (!pAnalyser->Start(error)) {
             return false;

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The devices chosen as a desktop user would: once, in the user's file,
+# then every start without variables measures through them; an option or
+# a variable outranks the file for one run; a bad file is one line naming
+# its line; --save-config writes the file the next start reads.
+set -uo pipefail
+tarvo=$1
+conf=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/inst" "$work/cfg/tarvo"
+unset TARVO_INPUT TARVO_OUTPUT
+export TARVO_INSTANCE_DIR=$work/inst TARVO_DISPLAY=headless TARVO_SCREENSHOT=$work/screen.png
+export XDG_CONFIG_HOME=$work/cfg TARVO_ALSA_CONFIG=$conf
+# The simulated room gives another lag than the card, so each run shows
+# which device it measured through.
+export TARVO_SIM=ref=1ms,meas=31ms
+file=$work/cfg/tarvo/tarvo.conf
+fail() { echo "FAIL: $*"; exit 1; }
+
+lag_of() { # exit code|the screen's milliseconds line|standard error
+    local out
+    out=$("$tarvo" "$@" 2>"$work/err")
+    echo "$?|$(sed -n 3p <<<"$out")|$(head -c 300 "$work/err")"
+}
+
+printf '# mine\ninput = alsa:testcard\noutput = alsa:testcard\n' >"$file"
+expect() { # what lag_of printed, what it should have, for which run
+    [ "$1" = "$2" ] || fail "$3: $1"
+}
+expect "$(lag_of)" "0|Milliseconds: 10.0|" "the file's card"
+expect "$(lag_of -i sim -o sim)" "0|Milliseconds: 30.0|" "the options outrank the file"
+expect "$(TARVO_INPUT=sim TARVO_OUTPUT=sim lag_of)" "0|Milliseconds: 30.0|" \
+    "the variables outrank the file"
+
+printf 'input = alsa:testcard\nspeed = fast\n' >"$file"
+expect "$(lag_of)" "2||tarvo: $file:2: unknown key 'speed' (input and output are known)" \
+    "a bad key"
+
+# Saved once, read from then on; the user's comment stays.
+printf '# mine\ninput = none\n' >"$file"
+"$tarvo" --input alsa:testcard --output alsa:testcard --save-config 2>"$work/err" ||
+    fail "--save-config: $(cat "$work/err")"
+[ "$(cat "$file")" = "# mine
+input = alsa:testcard
+output = alsa:testcard" ] || fail "the saved file: $(cat "$file")"
+expect "$(lag_of)" "0|Milliseconds: 10.0|" "after --save-config"
+
+# The test card has no hw: name: auto takes nothing, says so and lists it.
+"$tarvo" --input auto >/dev/null 2>"$work/err"
+[ $? -eq 2 ] || fail "--input auto without a hw: interface did not exit 2"
+grep -q "^  alsa:testcard  not a hw: name$" "$work/err" || fail "--input auto said: $(cat "$work/err")"
+cp "$file" "$work/before"
+"$tarvo" --list-devices --save-config >/dev/null 2>"$work/err"
+[ $? -eq 2 ] && cmp -s "$file" "$work/before" || fail "auto's failure saved something"
+echo ok

@@ -44,7 +44,7 @@ std::string_view KeyOf(std::string_view line) {
 }
 
 std::string Where(const std::string& path, int nLine) {
-    return PrintablePath(path) + ":" + std::to_string(nLine) + ": ";
+    return ShownConfigPath(path) + ":" + std::to_string(nLine) + ": ";
 }
 
 bool TakeValue(const std::string& path, int nLine, std::string_view key, std::string_view value,
@@ -80,7 +80,7 @@ bool MakeFolders(const std::string& path, std::string& error) {
     const std::string parent = folder.substr(0, folder.rfind('/'));
     for (const std::string& dir : {parent, folder}) {
         if (!dir.empty() && mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = PrintablePath(dir) + ": cannot make the folder: " + std::strerror(errno);
+            error = ShownConfigPath(dir) + ": cannot make the folder: " + std::strerror(errno);
             return false;
         }
     }
@@ -88,6 +88,12 @@ bool MakeFolders(const std::string& path, std::string& error) {
 }
 
 } // namespace
+
+std::string ShownConfigPath(const std::string& path) {
+    return path.size() <= kMaxQuotedPathChars && !HasControlChars(path)
+               ? path
+               : Quote(path, kMaxQuotedPathChars);
+}
 
 std::string UserConfigPath(const char* pszXdgConfigHome, const char* pszHome) {
     // The base directory rules: a relative XDG_CONFIG_HOME is ignored.
@@ -138,7 +144,7 @@ bool ReadUserConfig(const std::string& path, FileDeviceChoices& choices, std::st
     std::string text;
     const ReadFileResult read = ReadRegularFile(path, kMaxConfigFileBytes, text);
     if (read.eError != ReadFileError::None) {
-        error = PrintablePath(path) + ": " + read.why;
+        error = ShownConfigPath(path) + ": " + read.why;
         return false;
     }
     return ParseConfigText(text, path, choices, error);
@@ -182,7 +188,7 @@ bool SaveUserConfig(const std::string& path, const std::string& input, const std
     if (stat(path.c_str(), &st) == 0) {
         const ReadFileResult read = ReadRegularFile(path, kMaxConfigFileBytes, old);
         if (read.eError != ReadFileError::None) {
-            error = PrintablePath(path) + ": " + read.why;
+            error = ShownConfigPath(path) + ": " + read.why;
             return false;
         }
     } else {
@@ -198,7 +204,7 @@ bool SaveUserConfig(const std::string& path, const std::string& input, const std
         std::fwrite(text.data(), 1, text.size(), file.Stream()) != text.size() ||
         !file.Commit(why)) {
         error =
-            PrintablePath(path) + ": cannot write: " + (why.empty() ? std::strerror(errno) : why);
+            ShownConfigPath(path) + ": cannot write: " + (why.empty() ? std::strerror(errno) : why);
         return false;
     }
     return true;

@@ -25,6 +25,10 @@ inline constexpr size_t kMaxConfigFileBytes = 64U * 1024U;
 // else under pszHome/.config; empty when neither is usable.
 std::string UserConfigPath(const char* pszXdgConfigHome, const char* pszHome);
 
+// path as messages show it: as it is, or quoted, escaped and cut when it
+// is long or holds control characters.
+std::string ShownConfigPath(const std::string& path);
+
 // The choices in text, read as the file at path (named in messages).
 bool ParseConfigText(std::string_view text, const std::string& path, FileDeviceChoices& choices,
                      std::string& error);

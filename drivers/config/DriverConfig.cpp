@@ -1,5 +1,6 @@
 #include "drivers/config/DriverConfig.h"
 
+#include "drivers/config/ConfigFile.h"
 #include "platform/text/Quote.h"
 
 #include <algorithm>
@@ -224,7 +225,7 @@ Source PickSource(const std::string& option, const char* pszOption, const char* 
     if (!Trim(variable).empty() || fileValue.empty()) {
         return {pszVariable, variable};
     }
-    return {PrintablePath(filePath) + ":" + std::to_string(nFileLine) + ": " + pszKey, fileValue};
+    return {ShownConfigPath(filePath) + ":" + std::to_string(nFileLine) + ": " + pszKey, fileValue};
 }
 
 } // namespace

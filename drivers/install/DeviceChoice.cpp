@@ -117,8 +117,8 @@ bool ChooseDriverConfig(const DeviceOptions& options, DriverConfig& config, std:
         config.output = OutputKind::Alsa;
         config.outputPcm = config.inputPcm;
     }
-    std::fprintf(stderr, "tarvo: --input auto: measuring through alsa:%s, %s\n",
-                 config.inputPcm.c_str(), DescribeAlsaPcm(config.inputPcm).c_str());
+    std::fprintf(stderr, "tarvo: --input auto: measuring through %s\n",
+                 DescribeAlsaPcm(config.inputPcm).c_str());
     return true;
 }
 
@@ -163,7 +163,8 @@ int RunSaveConfig(const DeviceOptions& options, bool bList) {
         return 2;
     }
     std::fprintf(stderr, "tarvo: saved input = %s%s%s to %s\n", input.c_str(),
-                 output.empty() ? "" : ", output = ", output.c_str(), PrintablePath(path).c_str());
+                 output.empty() ? "" : ", output = ", output.c_str(),
+                 ShownConfigPath(path).c_str());
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "drivers/config/ConfigFile.h"
 
+#include "platform/text/Quote.h"
+
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -76,6 +78,20 @@ TEST(ConfigFile, AMalformedLineIsOneLineNamingFileAndLine) {
         EXPECT_EQ(error, c.message);
         EXPECT_EQ(choices.input, "kept") << "a refused file names nothing";
     }
+}
+
+TEST(ConfigFile, AHostilePathIsShownShortAndOnOneLine) {
+    const std::string longPath = "/" + std::string(100000, 'd') + "/tarvo.conf";
+    FileDeviceChoices choices;
+    std::string error;
+    for (const std::string& path : {std::string("/h/\x1b[2J\n/tarvo.conf"), longPath}) {
+        EXPECT_FALSE(ParseConfigText("bad", path, choices, error));
+        EXPECT_LT(error.size(), 300u);
+        EXPECT_FALSE(HasControlChars(error)) << error;
+    }
+    // Too long a name for the system is refused, not taken for no file.
+    EXPECT_FALSE(ReadUserConfig(longPath, choices, error));
+    EXPECT_LT(error.size(), 300u);
 }
 
 class ConfigFolder : public testing::Test {

@@ -153,25 +153,29 @@ bool ReadUserConfig(const std::string& path, FileDeviceChoices& choices, std::st
 std::string ConfigTextWith(std::string_view text, const std::string& input,
                            const std::string& output) {
     std::string out;
-    bool bInputDone = false;
-    bool bOutputDone = false;
+    bool bInputSeen = false;
+    bool bOutputSeen = false;
     for (const std::string_view line : Lines(text)) {
         const std::string_view key = KeyOf(line);
-        if (key == "input" || key == "output") {
-            bool& bDone = key == "input" ? bInputDone : bOutputDone;
+        const bool bKnown = key == "input" || key == "output";
+        bool* pSeen = key == "input" ? &bInputSeen : &bOutputSeen;
+        if (IsComment(line)) {
+            out += std::string(line) + "\n";
+        } else if (!bKnown || *pSeen) {
+            // What the file cannot hold stays as the user's note, so that
+            // the file reads again and nothing of theirs is lost.
+            out += "# " + std::string(line) + "\n";
+        } else {
             const std::string& value = key == "input" ? input : output;
-            if (!bDone && !value.empty()) {
-                out += std::string(key) + " = " + value + "\n";
-            }
-            bDone = true;
-            continue;
+            out +=
+                value.empty() ? std::string(line) + "\n" : std::string(key) + " = " + value + "\n";
+            *pSeen = true;
         }
-        out += std::string(line) + "\n";
     }
-    if (!bInputDone && !input.empty()) {
+    if (!bInputSeen && !input.empty()) {
         out += "input = " + input + "\n";
     }
-    if (!bOutputDone && !output.empty()) {
+    if (!bOutputSeen && !output.empty()) {
         out += "output = " + output + "\n";
     }
     return out;

@@ -36,10 +36,11 @@ bool ParseConfigText(std::string_view text, const std::string& path, FileDeviceC
 // Reads the file at path; no file there is no error and names nothing.
 bool ReadUserConfig(const std::string& path, FileDeviceChoices& choices, std::string& error);
 
-// text with its input and output lines set to these values (an empty
-// value takes its key's line out): the first line of each key is replaced
-// where it stands, later ones dropped, a missing one added at the end;
-// comments and blank lines stay.
+// text with its input and output lines set to these values (an empty value
+// leaves its key's line as it is): the first line of each key is replaced
+// where it stands, a missing one added at the end; comments and blank lines
+// stay, and a line the file cannot hold (an unknown key, a key again, no
+// '=') becomes a comment, so that the file reads again.
 std::string ConfigTextWith(std::string_view text, const std::string& input,
                            const std::string& output);
 

@@ -136,15 +136,18 @@ TEST_F(ConfigFolder, SavingKeepsTheUsersLinesAndReadsBack) {
     ASSERT_EQ(stat((m_dir + "/cfg/tarvo").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << "the folders it makes are the user's alone";
 
-    // The user's own comments and the order stay; a second key line goes.
-    std::ofstream(path) << "# studio\noutput = null\ninput = sim\n# end\ninput = none\n";
+    // The user's own comments and the order stay, an output not given
+    // stays as it was, and what would not read again becomes a comment.
+    std::ofstream(path) << "# studio\noutput = null\ninput = sim\nspeed = 2\n# end\ninput = none\n"
+                           "input alsa:x";
     ASSERT_TRUE(SaveUserConfig(path, "alsa:hw:CARD=B,DEV=0", "", error)) << error;
-    EXPECT_EQ(Slurp(path), "# studio\ninput = alsa:hw:CARD=B,DEV=0\n# end\n");
+    EXPECT_EQ(Slurp(path), "# studio\noutput = null\ninput = alsa:hw:CARD=B,DEV=0\n# speed = 2\n"
+                           "# end\n# input = none\n# input alsa:x\n");
 
     FileDeviceChoices choices;
     ASSERT_TRUE(ReadUserConfig(path, choices, error)) << error;
     EXPECT_EQ(choices.input, "alsa:hw:CARD=B,DEV=0");
-    EXPECT_TRUE(choices.output.empty());
+    EXPECT_EQ(choices.output, "null");
     int nEntries = 0;
     DIR* pDir = opendir((m_dir + "/cfg/tarvo").c_str());
     ASSERT_NE(pDir, nullptr);

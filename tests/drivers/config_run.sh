@@ -53,4 +53,10 @@ grep -q "^  alsa:testcard  not a hw: name$" "$work/err" || fail "--input auto sa
 cp "$file" "$work/before"
 "$tarvo" --list-devices --save-config >/dev/null 2>"$work/err"
 [ $? -eq 2 ] && cmp -s "$file" "$work/before" || fail "auto's failure saved something"
+
+# A list that cannot be written is said, not taken for a success.
+"$tarvo" --list-devices >/dev/full 2>"$work/err"
+code=$?
+[ $code -eq 1 ] && grep -q "^tarvo: the list could not be written: No space left on device$" "$work/err" ||
+    fail "--list-devices into a full device: $code, $(cat "$work/err")"
 echo ok

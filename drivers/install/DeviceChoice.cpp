@@ -38,6 +38,8 @@ std::string CaptureList(const std::vector<AlsaDeviceInfo>& devices) {
         std::string why = "can serve";
         if (!d.bOpened) {
             why = "unavailable: " + d.problem;
+        } else if (d.bNull) {
+            why = "a null device: it hears nothing";
         } else if (!CanServeAsInput(d)) {
             why = "cannot serve (two inputs at 44100 Hz)";
         } else if (!d.soundServer.empty()) {

@@ -2,7 +2,8 @@
 # The devices chosen as a desktop user would: once, in the user's file,
 # then every start without variables measures through them; an option or
 # a variable outranks the file for one run; a bad file is one line naming
-# its line; --save-config writes the file the next start reads.
+# its line; --save-config writes the file the next start reads; --input
+# auto takes the one interface with a hw: name, and only one.
 set -uo pipefail
 tarvo=$1
 conf=$2
@@ -53,6 +54,34 @@ grep -q "^  alsa:testcard  not a hw: name$" "$work/err" || fail "--input auto sa
 cp "$file" "$work/before"
 "$tarvo" --list-devices --save-config >/dev/null 2>"$work/err"
 [ $? -eq 2 ] && cmp -s "$file" "$work/before" || fail "auto's failure saved something"
+
+# An interface by a hw: name: the test card behind pcm.hw's arguments, and
+# an entry that only makes the listing name it, as the system's hints do.
+hw_card() { # name: the entry that lists hw:CARD=<name>,DEV=0
+    echo "pcm.\"hw:CARD=$1,DEV=0\" { type null }"
+}
+{
+    cat "$conf"
+    echo 'pcm.hw { @args [ CARD DEV ] @args.CARD { type string } @args.DEV { type integer default 0 }'
+    echo '  type tarvotest card $CARD reference_ms 1 measured_ms 11 }'
+    hw_card USBTest
+} >"$work/one.conf"
+rm -f "$file"
+export TARVO_ALSA_CONFIG=$work/one.conf
+expect "$(lag_of --input auto)" \
+    "0|Milliseconds: 10.0|tarvo: --input auto: measuring through hw:CARD=USBTest,DEV=0" \
+    "--input auto, input and output on the one interface"
+"$tarvo" --list-devices --save-config >/dev/null 2>"$work/err" || fail "save: $(cat "$work/err")"
+grep -qx "input = alsa:hw:CARD=USBTest,DEV=0" "$file" &&
+    grep -qx "output = alsa:hw:CARD=USBTest,DEV=0" "$file" || fail "auto saved: $(cat "$file")"
+expect "$(lag_of)" "0|Milliseconds: 10.0|" "a plain start after --list-devices --save-config"
+
+{ cat "$work/one.conf"; hw_card Second; } >"$work/two.conf"
+TARVO_ALSA_CONFIG=$work/two.conf "$tarvo" --input auto >/dev/null 2>"$work/err"
+code=$?
+[ $code -eq 2 ] && grep -q "^tarvo: --input auto: 2 interfaces can serve; choose one with --input:$" \
+    "$work/err" && grep -q "^  --input alsa:hw:CARD=Second,DEV=0" "$work/err" ||
+    fail "two interfaces: $code, $(cat "$work/err")"
 
 # A list that cannot be written is said, not taken for a success.
 "$tarvo" --list-devices >/dev/full 2>"$work/err"

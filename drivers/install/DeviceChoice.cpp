@@ -52,7 +52,7 @@ std::string CaptureList(const std::vector<AlsaDeviceInfo>& devices) {
     return list.empty() ? "\n  (no capture devices)" : list;
 }
 
-// The one interface --input auto takes, as an alsa:<pcm> value.
+// The one interface --input auto takes, by its PCM name (without alsa:).
 bool FindAutoInput(const AlsaConfigPtr& pAlsaConfig, std::string& pcm, std::string& error) {
     QuietAlsaErrors();
     const std::vector<AlsaDeviceInfo> devices = ListAlsaDevices(pAlsaConfig);

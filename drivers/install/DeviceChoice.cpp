@@ -3,7 +3,7 @@
 #include "drivers/alsa/AlsaDevices.h"
 #include "drivers/config/ConfigFile.h"
 #include "drivers/config/DeviceNames.h"
-#include "platform/file/BoundedFile.h"
+#include "drivers/install/DriverBootstrap.h"
 #include "platform/text/Quote.h"
 
 #include <cerrno>
@@ -12,12 +12,6 @@
 #include <vector>
 
 namespace {
-
-// An ALSA configuration is a few kilobytes (the system's whole alsa.conf is
-// about 20 kB); 1 MiB leaves room for any real one while a device such as
-// /dev/zero, a FIFO or a mistaken huge file is refused at once instead of
-// being read until memory runs out.
-constexpr size_t kMaxAlsaConfigBytes = 1U << 20U;
 
 const char* Env(const char* name) {
     const char* value = std::getenv(name);
@@ -81,25 +75,6 @@ bool OutputNamed(const DeviceOptions& options, const FileDeviceChoices& file) {
 
 } // namespace
 
-bool LoadAlsaConfig(const std::string& path, AlsaConfigPtr& pConfig, std::string& error) {
-    if (path.empty()) {
-        return true; // the system's
-    }
-    std::string text;
-    const ReadFileResult read = ReadRegularFile(path, kMaxAlsaConfigBytes, text);
-    if (read.eError != ReadFileError::None) {
-        error = "TARVO_ALSA_CONFIG=" + Quote(path, kMaxQuotedPathChars) + ": " + read.why;
-        return false;
-    }
-    std::string why;
-    pConfig = ParseAlsaConfig(text, why);
-    if (!pConfig) {
-        error = "TARVO_ALSA_CONFIG=" + Quote(path, kMaxQuotedPathChars) + ": " + why;
-        return false;
-    }
-    return true;
-}
-
 bool ChooseDriverConfig(const DeviceOptions& options, DriverConfig& config, std::string& error) {
     FileDeviceChoices file;
     if (!ReadUserConfig(UserConfig(), file, error) ||
@@ -110,7 +85,7 @@ bool ChooseDriverConfig(const DeviceOptions& options, DriverConfig& config, std:
         return true;
     }
     AlsaConfigPtr pAlsaConfig;
-    if (!LoadAlsaConfig(config.alsaConfigPath, pAlsaConfig, error) ||
+    if (!LoadAlsaConfigFile(config.alsaConfigPath, pAlsaConfig, error) ||
         !FindAutoInput(pAlsaConfig, config.inputPcm, error)) {
         return false;
     }
@@ -138,7 +113,7 @@ int RunSaveConfig(const DeviceOptions& options, bool bList) {
         return 2;
     }
     AlsaConfigPtr pAlsaConfig;
-    if (!LoadAlsaConfig(config.alsaConfigPath, pAlsaConfig, error)) {
+    if (!LoadAlsaConfigFile(config.alsaConfigPath, pAlsaConfig, error)) {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         return 2;
     }

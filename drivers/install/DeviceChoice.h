@@ -8,10 +8,6 @@
 
 #include <string>
 
-// The ALSA configuration named by path (TARVO_ALSA_CONFIG); empty: the
-// system's, and pConfig stays null.
-bool LoadAlsaConfig(const std::string& path, AlsaConfigPtr& pConfig, std::string& error);
-
 // The configuration from options, the variables and the user's file. For
 // --input auto the one interface that can serve is taken, and said in one
 // line on standard error; with none or several, error says so and lists

@@ -9,10 +9,37 @@
 #include "drivers/sdl/SdlHost.h"
 #include "drivers/sim/SimAnalyser.h"
 #include "drivers/sim/SimWaveOut.h"
+#include "platform/file/BoundedFile.h"
+#include "platform/text/Quote.h"
 
 #include <cstdio>
 
 namespace {
+
+// An ALSA configuration is a few kilobytes (the system's whole alsa.conf is
+// about 20 kB); 1 MiB leaves room for any real one while a device such as
+// /dev/zero, a FIFO or a mistaken huge file is refused at once instead of
+// being read until memory runs out.
+constexpr size_t kMaxAlsaConfigBytes = 1U << 20U;
+
+bool LoadAlsaConfig(const std::string& path, AlsaConfigPtr& pConfig, std::string& error) {
+    if (path.empty()) {
+        return true; // the system's
+    }
+    std::string text;
+    const ReadFileResult read = ReadRegularFile(path, kMaxAlsaConfigBytes, text);
+    if (read.eError != ReadFileError::None) {
+        error = "TARVO_ALSA_CONFIG=" + Quote(path, kMaxQuotedPathChars) + ": " + read.why;
+        return false;
+    }
+    std::string why;
+    pConfig = ParseAlsaConfig(text, why);
+    if (!pConfig) {
+        error = "TARVO_ALSA_CONFIG=" + Quote(path, kMaxQuotedPathChars) + ": " + why;
+        return false;
+    }
+    return true;
+}
 
 bool InstallOutput(const DriverConfig& config, const std::shared_ptr<CAcousticScene>& pScene,
                    const AlsaConfigPtr& pAlsaConfig, std::string& error) {
@@ -141,4 +168,8 @@ int RunListDevices() {
         return 2;
     }
     return PrintAlsaDevices(stdout, pAlsaConfig);
+}
+
+bool LoadAlsaConfigFile(const std::string& path, AlsaConfigPtr& pConfig, std::string& error) {
+    return LoadAlsaConfig(path, pConfig, error);
 }

@@ -236,6 +236,7 @@ bool ReadDriverConfig(const DeviceOptions& options, const FileDeviceChoices& fil
     if (config.bInputAuto) {
         config.input = InputKind::Alsa;
         config.inputPcm.clear();
+        config.inputFrom = "--input";
     } else {
         const Source in = PickSource(options.input, "--input", "TARVO_INPUT", file.input, file.path,
                                      file.nInputLine, "input");
@@ -247,12 +248,14 @@ bool ReadDriverConfig(const DeviceOptions& options, const FileDeviceChoices& fil
         if (!bParsed) {
             return false;
         }
+        config.inputFrom = in.label;
     }
     const Source out = PickSource(options.output, "--output", "TARVO_OUTPUT", file.output,
                                   file.path, file.nOutputLine, "output");
     if (!ParseOutputChoiceFrom(out.label, out.value, config.output, config.outputPcm, error)) {
         return false;
     }
+    config.outputFrom = out.label;
     config.alsaConfigPath = Trim(Env("TARVO_ALSA_CONFIG"));
     return ParseDisplayChoice(Env("TARVO_DISPLAY"), config.display, error) &&
            ParseSceneParams(Env("TARVO_SIM"), config.scene, error);

@@ -39,6 +39,10 @@ struct DriverConfig {
     // --input auto: the input is the one ALSA interface that can serve,
     // found when the drivers are put in place (drivers/install).
     bool bInputAuto = false;
+    // Where each device was named, for messages about it: "--input",
+    // "TARVO_INPUT" or "<file>:<line>: input".
+    std::string inputFrom = "TARVO_INPUT";
+    std::string outputFrom = "TARVO_OUTPUT";
 };
 
 // The devices as the command line named them (empty: not named).

@@ -13,6 +13,7 @@
 #include "platform/text/Quote.h"
 
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -58,7 +59,7 @@ bool InstallOutput(const DriverConfig& config, const std::shared_ptr<CAcousticSc
             error = SoundServerProblem("output", config.outputPcm, false, pAlsaConfig);
         }
         if (error.empty()) {
-            error = ConfigMistake("TARVO_OUTPUT", config.outputPcm, probe);
+            error = ConfigMistake(config.outputFrom.c_str(), config.outputPcm, probe);
         }
         if (!error.empty()) {
             return false;
@@ -142,6 +143,12 @@ bool CDriverBootstrap::InstallAudio(const DriverConfig& config, std::string& err
         }
         auto pAnalyser = std::make_unique<CAlsaAnalyser>(config.inputPcm, pAlsaConfig);
         if (!pAnalyser->Start(error)) {
+            // The analyser names the variable; the choice may have come
+            // from the command line or the user's file.
+            constexpr std::string_view kVariable = "TARVO_INPUT: ";
+            if (error.rfind(kVariable, 0) == 0) {
+                error = config.inputFrom + ": " + error.substr(kVariable.size());
+            }
             return false;
         }
         m_pAlsaInput = std::move(pAnalyser);

@@ -159,15 +159,18 @@ TEST(DriverConfig, OptionThenVariableThenFileThenTheSimulator) {
         const char* file;
         InputKind kind;
         const char* pcm;
+        const char* from; // what a message about the input names
     };
     const Case cases[] = {
-        {"", nullptr, "", InputKind::Sim, ""},
-        {"", nullptr, "alsa:hw:CARD=F,DEV=0", InputKind::Alsa, "hw:CARD=F,DEV=0"},
-        {"", "none", "alsa:hw:CARD=F,DEV=0", InputKind::None, ""},
-        {"", "", "alsa:hw:CARD=F,DEV=0", InputKind::Alsa, "hw:CARD=F,DEV=0"}, // empty: not set
-        {"sim", "none", "alsa:hw:CARD=F,DEV=0", InputKind::Sim, ""},
-        {"alsa:hw:CARD=O,DEV=0", "alsa:v", "", InputKind::Alsa, "hw:CARD=O,DEV=0"},
-        {"auto", "none", "", InputKind::Alsa, ""},
+        {"", nullptr, "", InputKind::Sim, "", "TARVO_INPUT"},
+        {"", nullptr, "alsa:hw:CARD=F,DEV=0", InputKind::Alsa, "hw:CARD=F,DEV=0",
+         "/c/tarvo.conf:2: input"},
+        {"", "none", "alsa:hw:CARD=F,DEV=0", InputKind::None, "", "TARVO_INPUT"},
+        {"", "", "alsa:hw:CARD=F,DEV=0", InputKind::Alsa, "hw:CARD=F,DEV=0",
+         "/c/tarvo.conf:2: input"}, // empty: not set
+        {"sim", "none", "alsa:hw:CARD=F,DEV=0", InputKind::Sim, "", "--input"},
+        {"alsa:hw:CARD=O,DEV=0", "alsa:v", "", InputKind::Alsa, "hw:CARD=O,DEV=0", "--input"},
+        {"auto", "none", "", InputKind::Alsa, "", "--input"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.option) + "|" + (c.variable ? c.variable : "-") + "|" + c.file);
@@ -185,7 +188,9 @@ TEST(DriverConfig, OptionThenVariableThenFileThenTheSimulator) {
         EXPECT_EQ(config.input, c.kind);
         EXPECT_EQ(config.inputPcm, c.pcm);
         EXPECT_EQ(config.bInputAuto, std::string(c.option) == "auto");
+        EXPECT_EQ(config.inputFrom, c.from);
         EXPECT_EQ(config.output, OutputKind::Null) << "the file's output, named by nothing else";
+        EXPECT_EQ(config.outputFrom, "/c/tarvo.conf:3: output");
     }
 }
 

@@ -38,6 +38,14 @@ printf 'input = alsa:testcard\nspeed = fast\n' >"$file"
 expect "$(lag_of)" "2||tarvo: $file:2: unknown key 'speed' (input and output are known)" \
     "a bad key"
 
+# A name ALSA does not know is named by where it was given.
+printf '\n# the desk\ninput = alsa:nosuch\n' >"$file"
+expect "$(lag_of)" "2||tarvo: $file:3: input: ALSA knows no PCM named 'nosuch' (see tarvo --list-devices)" \
+    "the file's unknown input"
+expect "$(lag_of -i sim -o alsa:nosuch)" \
+    "2||tarvo: --output: ALSA knows no PCM named 'nosuch' (see tarvo --list-devices)" \
+    "an unknown --output"
+
 # Saved once, read from then on; the user's comment stays.
 printf '# mine\ninput = none\n' >"$file"
 "$tarvo" --input alsa:testcard --output alsa:testcard --save-config 2>"$work/err" ||

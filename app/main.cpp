@@ -1,9 +1,10 @@
 // Tarvo's entry point, the one place that wires drivers to the product:
 // what stands behind the analyser, the audio output and the window comes
 // from the options, the environment and the user's file (see
-// drivers/config/DriverConfig.h); the command
-// line (app/ProgramArgs.h) asks for help, the version, the ALSA devices
-// that could serve, or measurements without a window (app/MeasureRun.h).
+// drivers/config/DriverConfig.h); the command line (app/ProgramArgs.h)
+// also asks for help, the version, the ALSA devices that could serve (and
+// saving the one chosen), or measurements without a window
+// (app/MeasureRun.h).
 //
 // With a display the program runs in its window until "Exit", a close or
 // a minimise. Without one it runs in memory, makes one measurement with a

@@ -3,17 +3,28 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build test deb run run-alsa bench soak soak-short fuzz fuzz-short asan tsan format check-format check-layering hooks clean
+.PHONY: all deps deps-build build test deb run run-alsa bench soak soak-short fuzz fuzz-short asan tsan format check-format check-layering hooks clean
 
 all: build
 
+# Two sets of packages (tools/install-deps.sh): the program's build alone
+# (make run, make deb) needs only the first; the tests add the second.
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh build test
 
-$(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) $(CMAKE_GEN)
+deps-build:
+	@tools/install-deps.sh build
 
+# A fresh build folder has the tests and benchmarks configured in only when
+# their packages are there, so that the program builds without them.
+$(BUILD)/build.ninja: | deps-build
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) $$(tools/install-deps.sh --have test && echo \
+	  -DTARVO_BUILD_TESTS=ON || echo -DTARVO_BUILD_TESTS=OFF -DTARVO_BUILD_BENCH=OFF)
+
+# A folder first configured by make run or make deb gets its tests back.
 build: deps $(BUILD)/build.ninja
+	@if grep -q '^TARVO_BUILD_TESTS:BOOL=OFF' $(BUILD)/CMakeCache.txt; then \
+	  cmake -S . -B $(BUILD) -DTARVO_BUILD_TESTS=ON -DTARVO_BUILD_BENCH=ON; fi
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -21,7 +32,7 @@ test: build
 
 # The Debian package, build/tarvo_<version>_<arch>.deb, from the program
 # alone (install it with sudo apt install ./build/tarvo_*.deb).
-deb: deps $(BUILD)/build.ninja
+deb: deps-build $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target tarvo tarvo_docs
 	cd $(BUILD) && cpack -G DEB
 
@@ -29,7 +40,7 @@ deb: deps $(BUILD)/build.ninja
 # it) and starts it on the simulated analyser: in a window where there is a
 # display; without one it measures once and prints the screenshot's path
 # and the screen's lines.
-run: deps $(BUILD)/build.ninja
+run: deps-build $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target tarvo
 	TARVO_SCREENSHOT=$${TARVO_SCREENSHOT:-$(BUILD)/tarvo-screen.png} $(BUILD)/app/tarvo
 

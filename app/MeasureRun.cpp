@@ -3,6 +3,7 @@
 #include "app/DeviceWait.h"
 #include "app/MeasureReport.h"
 #include "drivers/config/DriverConfig.h"
+#include "drivers/install/DeviceChoice.h"
 #include "drivers/install/DriverBootstrap.h"
 #include "engine/TarvoApp.h"
 #include "platform/instance/SingleInstance.h"
@@ -96,7 +97,7 @@ int RunMeasure(CTarvoApp& app, CDriverBootstrap& drivers, const ProgramArgs& arg
                const std::string& instanceFolder, const std::string& folderWarning) {
     DriverConfig config;
     std::string error;
-    if (!ReadDriverConfig(config, error)) {
+    if (!ChooseDriverConfig({args.input, args.output}, config, error)) {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         return 2;
     }

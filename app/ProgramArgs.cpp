@@ -20,7 +20,7 @@ std::string Usage(const std::string& what) {
 }
 
 // Long options without a short form get codes above any character.
-enum : int { kListDevices = 256, kMeasure, kCount, kFormat };
+enum : int { kListDevices = 256, kMeasure, kCount, kFormat, kSaveConfig };
 
 constexpr option kOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -29,6 +29,9 @@ constexpr option kOptions[] = {
     {"measure", no_argument, nullptr, kMeasure},
     {"count", required_argument, nullptr, kCount},
     {"format", required_argument, nullptr, kFormat},
+    {"input", required_argument, nullptr, 'i'},
+    {"output", required_argument, nullptr, 'o'},
+    {"save-config", no_argument, nullptr, kSaveConfig},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -62,7 +65,20 @@ struct Seen {
     bool bList = false;
     bool bMeasure = false;
     const char* pszMeasureOnly = nullptr; // the first option that needs --measure
+    bool bSaveConfig = false;
 };
+
+// A device's value: anything but empty (the values are checked where the
+// drivers are configured, beside the variables that take the same).
+bool TakeDevice(const char* pszOption, std::string_view value, std::string& slot,
+                std::string& message) {
+    if (value.find_first_not_of(" \t") == std::string_view::npos) {
+        message = Usage(std::string(pszOption) + " needs a device, e.g. alsa:hw:CARD=USB,DEV=0");
+        return false;
+    }
+    slot = std::string(value);
+    return true;
+}
 
 // The option getopt_long refused, named as the user wrote it.
 std::string Refused(int nReturned, int nOptopt, std::string_view element) {
@@ -86,7 +102,7 @@ bool ReadOptions(std::vector<char*>& argv, ProgramArgs& args, Seen& seen, std::s
     optind = 0; // a fresh scan, also when called again (tests)
     opterr = 0; // our own one-line messages
     for (;;) {
-        const int c = getopt_long(argc, argv.data(), ":hV", kOptions, nullptr);
+        const int c = getopt_long(argc, argv.data(), ":hVi:o:", kOptions, nullptr);
         if (c == -1) {
             break;
         }
@@ -103,6 +119,19 @@ bool ReadOptions(std::vector<char*>& argv, ProgramArgs& args, Seen& seen, std::s
             break;
         case kMeasure:
             seen.bMeasure = true;
+            break;
+        case 'i':
+            if (!TakeDevice("--input", value, args.input, message)) {
+                return false;
+            }
+            break;
+        case 'o':
+            if (!TakeDevice("--output", value, args.output, message)) {
+                return false;
+            }
+            break;
+        case kSaveConfig:
+            seen.bSaveConfig = true;
             break;
         case kCount:
             if (!ParseCount(value, args.nCount)) {
@@ -158,7 +187,14 @@ ProgramAction ParseProgramArgs(int argc, const char* const* argv, ProgramArgs& a
     } else if (seen.pszMeasureOnly != nullptr && !seen.bMeasure) {
         message = Usage(std::string(seen.pszMeasureOnly) + " goes with --measure");
         args.action = ProgramAction::Error;
+    } else if (seen.bSaveConfig && (seen.bMeasure || (!seen.bList && args.input.empty()))) {
+        message = Usage("--save-config goes with --list-devices or --input");
+        args.action = ProgramAction::Error;
+    } else if (seen.bSaveConfig && !seen.bList) {
+        args.bSaveConfig = true;
+        args.action = ProgramAction::SaveConfig;
     } else if (seen.bList) {
+        args.bSaveConfig = seen.bSaveConfig;
         args.action = ProgramAction::ListDevices;
     } else if (seen.bMeasure) {
         args.action = ProgramAction::Measure;
@@ -177,6 +213,12 @@ Options:
   -h, --help          show this help and exit
   -V, --version       show the version and the licence and exit
       --list-devices  list the ALSA capture and playback devices and exit
+  -i, --input DEV     the analyser input: sim, none, alsa:<pcm>, or auto (the
+                      one ALSA interface with two inputs at 44100 Hz)
+  -o, --output DEV    the click's output: sim, null or alsa:<pcm>
+      --save-config   with --input (and --output), or with --list-devices
+                      (the one interface that can serve): write the devices
+                      into ~/.config/tarvo/tarvo.conf, used from then on
       --measure       measure without a window and print each result
       --count N       with --measure: N measurements about a second apart
                       ()" +
@@ -198,9 +240,10 @@ Environment:
   TARVO_DISPLAY       auto (default: a window where DISPLAY or WAYLAND_DISPLAY
                       names a display, in memory otherwise), sdl or headless
   TARVO_INPUT         sim (default: the simulated analyser), none or
-                      alsa:<pcm> (an ALSA capture device; see --list-devices)
+                      alsa:<pcm> (an ALSA capture device; see --list-devices);
+                      --input outranks it, and it outranks the file's input
   TARVO_OUTPUT        sim (default: plays into the simulated room), null or
-                      alsa:<pcm> (an ALSA playback device)
+                      alsa:<pcm> (an ALSA playback device); the same order
   TARVO_ALSA_CONFIG   a file of ALSA configuration read instead of the system's
   TARVO_SIM           the simulated room, comma-separated key=value (default
                       ref=1ms,meas=11ms,level=-6dB,noise=off):
@@ -215,6 +258,12 @@ Environment:
                       standard error
   TARVO_INSTANCE_DIR  the folder of the single-instance lock and socket
                       (default $XDG_RUNTIME_DIR/tarvo, else /tmp/tarvo-<uid>)
+
+Files:
+  $XDG_CONFIG_HOME/tarvo/tarvo.conf (default ~/.config/tarvo/tarvo.conf)
+                      "input = alsa:<pcm>" and "output = alsa:<pcm>" lines
+                      (# starts a comment): the devices when neither an
+                      option nor a variable names them
 
 The longest lag that can be measured is about 850 ms with the simulator, and
 less through a sound server, whose buffering delays the recording.

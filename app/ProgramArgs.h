@@ -1,11 +1,15 @@
 // The program's command line, read as GNU tools read theirs (getopt_long):
 // -h/--help, -V/--version, --list-devices, --measure with --count N and
-// --format F; "--" ends the options. The program takes no operands.
+// --format F, -i/--input and -o/--output for the devices, --save-config;
+// "--" ends the options. The program takes no operands.
 #pragma once
 
 #include <string>
 
-enum class ProgramAction { Run, Help, Version, ListDevices, Measure, Error };
+// SaveConfig: --save-config with --input (and no --list-devices), which
+// writes the devices into the user's file; --list-devices --save-config is
+// ListDevices with bSaveConfig.
+enum class ProgramAction { Run, Help, Version, ListDevices, Measure, SaveConfig, Error };
 
 enum class MeasureFormat { Text, Json, Csv };
 
@@ -13,6 +17,12 @@ struct ProgramArgs {
     ProgramAction action = ProgramAction::Run;
     int nCount = 1; // measurements, for Measure
     MeasureFormat format = MeasureFormat::Text;
+    // The devices as -i/--input and -o/--output name them (empty: not
+    // named), with the values TARVO_INPUT and TARVO_OUTPUT take, and "auto"
+    // for the input; checked when the drivers are configured.
+    std::string input;
+    std::string output;
+    bool bSaveConfig = false; // write the chosen devices into the user's file
 };
 
 // What the arguments ask for, also in args (with --measure's count and

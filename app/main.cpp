@@ -1,8 +1,10 @@
 // Tarvo's entry point, the one place that wires drivers to the product:
 // what stands behind the analyser, the audio output and the window comes
-// from the environment (see drivers/config/DriverConfig.h); the command
-// line (app/ProgramArgs.h) asks for help, the version, the ALSA devices
-// that could serve, or measurements without a window (app/MeasureRun.h).
+// from the options, the environment and the user's file (see
+// drivers/config/DriverConfig.h); the command line (app/ProgramArgs.h)
+// also asks for help, the version, the ALSA devices that could serve (and
+// saving the one chosen), or measurements without a window
+// (app/MeasureRun.h).
 //
 // With a display the program runs in its window until "Exit", a close or
 // a minimise. Without one it runs in memory, makes one measurement with a
@@ -19,6 +21,7 @@
 #include "app/ProgramArgs.h"
 #include "drivers/config/DriverConfig.h"
 #include "drivers/headless/HeadlessHost.h"
+#include "drivers/install/DeviceChoice.h"
 #include "drivers/install/DriverBootstrap.h"
 #include "engine/TarvoApp.h"
 #include "platform/afx/AfxMessageBox.h"
@@ -115,7 +118,9 @@ int main(int argc, char** argv) {
         std::fputs(VersionText().c_str(), stdout);
         return 0;
     case ProgramAction::ListDevices:
-        return RunListDevices();
+        return args.bSaveConfig ? RunSaveConfig({args.input, args.output}, true) : RunListDevices();
+    case ProgramAction::SaveConfig:
+        return RunSaveConfig({args.input, args.output}, false);
     case ProgramAction::Measure: {
         std::string folder, warning;
         (void)InstanceFolder(folder, warning); // empty when it fails, and warning says why
@@ -128,7 +133,7 @@ int main(int argc, char** argv) {
         break;
     }
     DriverConfig config;
-    if (!ReadDriverConfig(config, error)) {
+    if (!ChooseDriverConfig({args.input, args.output}, config, error)) {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         return 2;
     }

@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Tarvo need.
+# Installs the Debian packages Tarvo needs, in two sets:
+#   build  what building the program and its package takes (make run,
+#          make deb);
+#   test   what the test suite, the benchmarks and the checks add (make
+#          test, CI).
+# Usage: tools/install-deps.sh [build] [test]   (no set: both)
+#        tools/install-deps.sh --have SET...    exit 0 when every package of
+#                                               the sets is installed
 # Idempotent and quick when everything is present: apt-get runs only for
 # packages that are missing.
 set -euo pipefail
 
-packages=(
+build_packages=(
   build-essential
   cmake
   ninja-build
   pkg-config
-  libgtest-dev
-  libgmock-dev
-  libbenchmark-dev
   ccache
-  clang-format
-  clang
-  libclang-rt-14-dev
   libfreetype-dev
   libfontconfig-dev
   fonts-wine
@@ -23,6 +24,20 @@ packages=(
   libpng-dev
   libsdl2-dev
   libx11-dev
+  libasound2-dev
+  libudev-dev
+  nlohmann-json3-dev
+  dpkg-dev
+  file
+)
+
+test_packages=(
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  clang-format
+  clang
+  libclang-rt-14-dev
   xvfb
   xauth
   openbox
@@ -32,12 +47,25 @@ packages=(
   appstream
   groff-base
   man-db
-  dpkg-dev
   x11-utils
-  libasound2-dev
-  libudev-dev
-  nlohmann-json3-dev
 )
+
+have=0
+if [ "${1:-}" = "--have" ]; then
+  have=1
+  shift
+fi
+sets=("$@")
+[ ${#sets[@]} -gt 0 ] || sets=(build test)
+
+packages=()
+for set in "${sets[@]}"; do
+  case "$set" in
+    build) packages+=("${build_packages[@]}") ;;
+    test) packages+=("${test_packages[@]}") ;;
+    *) echo "install-deps: unknown set '$set' (build or test)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -48,6 +76,9 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
+fi
+if [ "$have" -eq 1 ]; then
+  exit 1
 fi
 
 echo "install-deps: installing ${missing[*]}"

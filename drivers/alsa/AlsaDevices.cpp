@@ -2,6 +2,7 @@
 
 #include "device/protocol/Protocol.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -34,13 +35,91 @@ bool IsSoundServer(const std::string& name) {
     return base == "pulse" || base == "pipewire" || base == "jack";
 }
 
-// A device that could take the analyser's place: it opens for capture with
-// two inputs at 44100 Hz.
+// The server a plugin type talks to; empty for a type that reaches a card
+// or another PCM.
+std::string ServerOfType(const std::string& type) {
+    if (type == "pipewire") {
+        return "PipeWire";
+    }
+    if (type == "pulse") {
+        return "PulseAudio";
+    }
+    if (type == "jack") {
+        return "JACK";
+    }
+    return "";
+}
+
+// A string member of a definition, empty when it has none.
+std::string StringAt(snd_config_t* pNode, const char* pszKey) {
+    snd_config_t* pFound = nullptr;
+    const char* psz = nullptr;
+    if (snd_config_search(pNode, pszKey, &pFound) >= 0 &&
+        snd_config_get_string(pFound, &psz) >= 0 && psz != nullptr) {
+        return psz;
+    }
+    return "";
+}
+
+// The server name's definition talks to, following its slaves (a plug or
+// an asym in front of a server's plugin) a few levels down; empty when it
+// reaches a card or cannot be read.
+std::string ServerOfDefinition(const std::string& name, const AlsaConfigPtr& pConfig, int nDepth) {
+    snd_config_t* pRoot = pConfig.get();
+    if (pRoot == nullptr) {
+        if (snd_config_update() < 0 || snd_config == nullptr) {
+            return "";
+        }
+        pRoot = snd_config;
+    }
+    snd_config_t* pDefinition = nullptr;
+    if (nDepth > 4 || snd_config_search_definition(pRoot, "pcm", name.c_str(), &pDefinition) < 0) {
+        return "";
+    }
+    std::string server = ServerOfType(StringAt(pDefinition, "type"));
+    for (const char* pszSlave : {"slave.pcm", "capture.pcm", "playback.pcm"}) {
+        if (!server.empty()) {
+            break;
+        }
+        snd_config_t* pSlave = nullptr;
+        if (snd_config_search(pDefinition, pszSlave, &pSlave) < 0) {
+            continue;
+        }
+        const std::string slaveName = StringAt(pDefinition, pszSlave);
+        server = slaveName.empty() ? ServerOfType(StringAt(pSlave, "type"))
+                                   : ServerOfDefinition(slaveName, pConfig, nDepth + 1);
+    }
+    (void)snd_config_delete(pDefinition); // the expanded copy is ours
+    return server;
+}
+
+bool IsHwName(const std::string& name) {
+    return name.rfind("hw:", 0) == 0;
+}
+
+} // namespace
+
+std::string SoundServerOf(const std::string& name, const AlsaConfigPtr& pConfig) {
+    const std::string base = name.substr(0, name.find(':'));
+    if (std::string server = ServerOfType(base); !server.empty()) {
+        return server;
+    }
+    return ServerOfDefinition(name, pConfig, 0);
+}
+
 bool CanServeAsInput(const AlsaDeviceInfo& d) {
     return d.bCapture && d.bOpened && !d.bNull && d.b44100 && d.nMaxChannels >= 2;
 }
 
-} // namespace
+std::vector<const AlsaDeviceInfo*> AutoInputCandidates(const std::vector<AlsaDeviceInfo>& devices) {
+    std::vector<const AlsaDeviceInfo*> candidates;
+    for (const AlsaDeviceInfo& d : devices) {
+        if (CanServeAsInput(d) && IsHwName(d.name) && d.soundServer.empty()) {
+            candidates.push_back(&d);
+        }
+    }
+    return candidates;
+}
 
 std::string AlsaOpenProblem(const std::string& name, int nErr) {
     switch (nErr) {
@@ -78,14 +157,22 @@ AlsaDeviceInfo ProbeAlsaDevice(const std::string& name, bool bCapture,
     AlsaDeviceInfo info;
     info.name = name;
     info.bCapture = bCapture;
+    info.soundServer = SoundServerOf(name, pConfig);
     AlsaOpenResult opened =
         OpenAlsaPcm(name, bCapture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK, pConfig);
     if (!opened.pPcm) {
         info.problem = AlsaOpenProblem(name, opened.nErrno);
+        if (!info.soundServer.empty() && opened.nErrno == -ENXIO) {
+            info.problem = "the ALSA plugin for " + info.soundServer + " is not installed";
+        } else if (!info.soundServer.empty() && (info.problem == "no sound server running" ||
+                                                 info.problem == "no such device")) {
+            info.problem = info.soundServer + " is not running"; // its socket is not there
+        }
         return info;
     }
     snd_pcm_t* p = opened.pPcm.get();
     info.bNull = snd_pcm_type(p) == SND_PCM_TYPE_NULL;
+
     snd_pcm_hw_params_t* pParams = nullptr;
     if (snd_pcm_hw_params_malloc(&pParams) < 0) {
         info.problem = "out of memory";
@@ -154,39 +241,70 @@ std::vector<AlsaDeviceInfo> ListAlsaDevices(const AlsaConfigPtr& pConfig) {
     return devices;
 }
 
+namespace {
+
+std::string DeviceLine(const AlsaDeviceInfo& d) {
+    const std::string variable =
+        std::string(d.bCapture ? "TARVO_INPUT" : "TARVO_OUTPUT") + "=alsa:" + d.name;
+    const std::string server =
+        d.soundServer.empty() ? "" : "  [sound server: " + d.soundServer + "]";
+    if (!d.bOpened) {
+        return "    " + variable + "  unavailable: " + d.problem + server + "\n";
+    }
+    std::string formats;
+    for (const std::string& f : d.formats) {
+        formats += (formats.empty() ? "" : ",") + f;
+    }
+    const std::string rates = AlsaRangeText(d.nMinRate, d.nMaxRate);
+    return std::string("  ") + (d.b44100 ? '*' : ' ') + " " + variable + "  " +
+           AlsaRangeText(d.nMinChannels, d.nMaxChannels) + " channels, " +
+           (formats.empty() ? "no usable format" : formats) + ", " +
+           (rates == "any" ? "any rate" : rates + " Hz") +
+           (d.description.empty() ? "" : "  " + d.description) + server + "\n";
+}
+
+// Why a sound server's name is no instrument's input, and what to take
+// instead: the hw: names of the interfaces that can serve.
+std::string ServerCaveat(const std::vector<AlsaDeviceInfo>& devices) {
+    const bool bAnyServer =
+        std::any_of(devices.begin(), devices.end(),
+                    [](const AlsaDeviceInfo& d) { return !d.soundServer.empty(); });
+    if (!bAnyServer) {
+        return "";
+    }
+    std::string text =
+        "Names marked [sound server] go through it, not straight to an interface: it may "
+        "resample, delay the first blocks, record the output's monitor instead of the "
+        "microphones, or switch devices without telling Tarvo. Measure through the "
+        "interface's own hw: name";
+    const std::vector<const AlsaDeviceInfo*> candidates = AutoInputCandidates(devices);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        text += (i == 0 ? ": " : " or ") + std::string("TARVO_INPUT=alsa:") + candidates[i]->name;
+    }
+    return text + ".\n";
+}
+
+} // namespace
+
 int PrintAlsaDevices(std::FILE* pOut, const AlsaConfigPtr& pConfig) {
     QuietAlsaErrors();
     const std::vector<AlsaDeviceInfo> devices = ListAlsaDevices(pConfig);
-    if (devices.empty()) {
-        std::fprintf(pOut, "No ALSA devices found.\n");
-    } else {
-        std::fprintf(pOut, "ALSA devices ('*' can do 44100 Hz as it is):\n");
-    }
+    std::string text = devices.empty() ? "No ALSA devices found.\n"
+                                       : "ALSA devices ('*' can do 44100 Hz as it is):\n";
     bool bUsable = false;
     for (const AlsaDeviceInfo& d : devices) {
         bUsable = bUsable || CanServeAsInput(d);
-        const char* pszVariable = d.bCapture ? "TARVO_INPUT" : "TARVO_OUTPUT";
-        if (!d.bOpened) {
-            std::fprintf(pOut, "    %s=alsa:%s  unavailable: %s\n", pszVariable, d.name.c_str(),
-                         d.problem.c_str());
-            continue;
-        }
-        std::string formats;
-        for (const std::string& f : d.formats) {
-            formats += (formats.empty() ? "" : ",") + f;
-        }
-        const std::string rates = AlsaRangeText(d.nMinRate, d.nMaxRate);
-        const std::string rateText = rates == "any" ? "any rate" : rates + " Hz";
-        std::fprintf(pOut, "  %c %s=alsa:%s  %s channels, %s, %s%s%s\n", d.b44100 ? '*' : ' ',
-                     pszVariable, d.name.c_str(),
-                     AlsaRangeText(d.nMinChannels, d.nMaxChannels).c_str(),
-                     formats.empty() ? "no usable format" : formats.c_str(), rateText.c_str(),
-                     d.description.empty() ? "" : "  ", d.description.c_str());
+        text += DeviceLine(d);
     }
+    text += ServerCaveat(devices);
     if (!bUsable) {
-        std::fprintf(pOut, "No capture device with two inputs at 44100 Hz: check that the "
-                           "interface is plugged in, that you are in the audio group, and "
-                           "try its hw: name (arecord -l lists them).\n");
+        text += "No capture device with two inputs at 44100 Hz: check that the "
+                "interface is plugged in, that you are in the audio group, and "
+                "try its hw: name (arecord -l lists them).\n";
+    }
+    if (std::fputs(text.c_str(), pOut) < 0 || std::fflush(pOut) != 0) {
+        std::fprintf(stderr, "tarvo: the list could not be written: %s\n", std::strerror(errno));
+        return 1;
     }
     return 0;
 }

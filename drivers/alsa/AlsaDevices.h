@@ -7,7 +7,10 @@
 // or a private one), each opened briefly to ask what it offers; a device
 // that is busy or cannot be opened is listed as unavailable with the reason
 // in words; a range without a bound reads "any"; when no capture device
-// could serve, one line says what to check.
+// could serve, one line says what to check. A name that goes through a
+// sound server (its own name, or a definition whose type is a server's
+// plugin) is marked as such, with why a measurement should not use it and
+// the hw: names that can serve instead.
 // Lacks: anything the hints do not name (a PCM defined only by a
 // configuration line without a hint is not listed).
 #pragma once
@@ -31,7 +34,22 @@ struct AlsaDeviceInfo {
     unsigned nMaxRate = 0;
     bool b44100 = false;
     std::vector<std::string> formats; // of S16_LE, S24_3LE, S32_LE
+    std::string soundServer;          // "PipeWire", ... when it goes through one
 };
+
+// The sound server a PCM name goes through ("PipeWire", "PulseAudio",
+// "JACK"), read from its name and its definition in pConfig (null: the
+// system's), through the slaves a plug or an asym puts in front of it;
+// empty for a card.
+std::string SoundServerOf(const std::string& name, const AlsaConfigPtr& pConfig);
+
+// Whether d could take the analyser's place: it opens for capture with two
+// inputs at 44100 Hz.
+bool CanServeAsInput(const AlsaDeviceInfo& d);
+
+// The capture devices --input auto may take: those that can serve, by a
+// hw: name, not through a sound server.
+std::vector<const AlsaDeviceInfo*> AutoInputCandidates(const std::vector<AlsaDeviceInfo>& devices);
 
 // Why a PCM could not be opened, in words: a sound server that is not
 // running, busy, no such device, permission denied (and the audio group),

@@ -1,6 +1,7 @@
 #include "drivers/config/DriverConfig.h"
 
 #include "drivers/config/AlsaConfigFile.h"
+#include "drivers/config/ConfigFile.h"
 #include "platform/text/Quote.h"
 
 #include <algorithm>
@@ -76,8 +77,8 @@ template <class Kind> struct Choice {
 // One parser for every variable that names a choice: the first word of the
 // table is the default, which an empty value also selects.
 template <class Kind, size_t N>
-bool ParseChoice(const char* variable, std::string_view value, const Choice<Kind> (&choices)[N],
-                 Kind& kind, std::string& error) {
+bool ParseChoice(const std::string& variable, std::string_view value,
+                 const Choice<Kind> (&choices)[N], Kind& kind, std::string& error) {
     value = Trim(value);
     if (value.empty()) {
         kind = choices[0].kind;
@@ -89,8 +90,8 @@ bool ParseChoice(const char* variable, std::string_view value, const Choice<Kind
             return true;
         }
     }
-    error = std::string(variable) + "=" + Quote(value) + ": accepts " +
-            std::string(choices[0].word) + " (the default)";
+    error = variable + "=" + Quote(value) + ": accepts " + std::string(choices[0].word) +
+            " (the default)";
     for (size_t i = 1; i < N; ++i) {
         error += (i + 1 == N ? " or " : ", ") + std::string(choices[i].word);
     }
@@ -102,13 +103,19 @@ bool ParseChoice(const char* variable, std::string_view value, const Choice<Kind
 constexpr std::string_view kAlsaPrefix = "alsa:";
 constexpr Choice<InputKind> kInputChoices[] = {
     {"sim", InputKind::Sim}, {"none", InputKind::None}, {"alsa:<pcm>", InputKind::Alsa}};
+// --input also takes auto (made definite where the devices are listed).
+constexpr Choice<InputKind> kOptionInputChoices[] = {{"sim", InputKind::Sim},
+                                                     {"none", InputKind::None},
+                                                     {"alsa:<pcm>", InputKind::Alsa},
+                                                     {"auto", InputKind::Alsa}};
 constexpr Choice<OutputKind> kOutputChoices[] = {
     {"sim", OutputKind::Sim}, {"null", OutputKind::Null}, {"alsa:<pcm>", OutputKind::Alsa}};
 
 // alsa:<pcm> with a name that ALSA could take: printable, no spaces.
 template <class Kind, size_t N>
-bool ParseAlsaChoice(const char* variable, std::string_view value, const Choice<Kind> (&choices)[N],
-                     Kind& kind, std::string& pcm, std::string& error) {
+bool ParseAlsaChoice(const std::string& variable, std::string_view value,
+                     const Choice<Kind> (&choices)[N], Kind& kind, std::string& pcm,
+                     std::string& error) {
     const std::string_view trimmed = Trim(value);
     if (trimmed.substr(0, kAlsaPrefix.size()) != kAlsaPrefix) {
         pcm.clear();
@@ -119,7 +126,7 @@ bool ParseAlsaChoice(const char* variable, std::string_view value, const Choice<
         return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F;
     });
     if (name.empty() || !bPrintable) {
-        error = std::string(variable) + "=" + Quote(value) +
+        error = variable + "=" + Quote(value) +
                 ": alsa: needs a PCM name after it, e.g. alsa:hw:CARD=USB,DEV=0 (see tarvo "
                 "--list-devices)";
         return false;
@@ -139,14 +146,24 @@ const char* Env(const char* name) {
 
 } // namespace
 
+bool ParseInputChoiceFrom(const std::string& label, std::string_view value, InputKind& kind,
+                          std::string& pcm, std::string& error) {
+    return ParseAlsaChoice(label, value, kInputChoices, kind, pcm, error);
+}
+
+bool ParseOutputChoiceFrom(const std::string& label, std::string_view value, OutputKind& kind,
+                           std::string& pcm, std::string& error) {
+    return ParseAlsaChoice(label, value, kOutputChoices, kind, pcm, error);
+}
+
 bool ParseInputChoice(std::string_view value, InputKind& kind, std::string& pcm,
                       std::string& error) {
-    return ParseAlsaChoice("TARVO_INPUT", value, kInputChoices, kind, pcm, error);
+    return ParseInputChoiceFrom("TARVO_INPUT", value, kind, pcm, error);
 }
 
 bool ParseOutputChoice(std::string_view value, OutputKind& kind, std::string& pcm,
                        std::string& error) {
-    return ParseAlsaChoice("TARVO_OUTPUT", value, kOutputChoices, kind, pcm, error);
+    return ParseOutputChoiceFrom("TARVO_OUTPUT", value, kind, pcm, error);
 }
 
 bool ParseInputChoice(std::string_view value, InputKind& kind, std::string& error) {
@@ -191,7 +208,55 @@ bool ParseSceneParams(std::string_view value, SceneParams& params, std::string& 
     return true;
 }
 
-bool ReadDriverConfig(DriverConfig& config, std::string& error) {
+namespace {
+
+// Where a device's choice comes from: the first source that names it.
+struct Source {
+    std::string label;
+    std::string_view value;
+};
+
+Source PickSource(const std::string& option, const char* pszOption, const char* pszVariable,
+                  const std::string& fileValue, const std::string& filePath, int nFileLine,
+                  const char* pszKey) {
+    if (!Trim(option).empty()) {
+        return {pszOption, option};
+    }
+    const std::string_view variable = Env(pszVariable);
+    if (!Trim(variable).empty() || fileValue.empty()) {
+        return {pszVariable, variable};
+    }
+    return {ShownConfigPath(filePath) + ":" + std::to_string(nFileLine) + ": " + pszKey, fileValue};
+}
+
+} // namespace
+
+bool ReadDriverConfig(const DeviceOptions& options, const FileDeviceChoices& file,
+                      DriverConfig& config, std::string& error) {
+    config.bInputAuto = Trim(options.input) == "auto";
+    if (config.bInputAuto) {
+        config.input = InputKind::Alsa;
+        config.inputPcm.clear();
+        config.inputFrom = "--input";
+    } else {
+        const Source in = PickSource(options.input, "--input", "TARVO_INPUT", file.input, file.path,
+                                     file.nInputLine, "input");
+        const bool bParsed =
+            in.label == "--input"
+                ? ParseAlsaChoice(in.label, in.value, kOptionInputChoices, config.input,
+                                  config.inputPcm, error)
+                : ParseInputChoiceFrom(in.label, in.value, config.input, config.inputPcm, error);
+        if (!bParsed) {
+            return false;
+        }
+        config.inputFrom = in.label;
+    }
+    const Source out = PickSource(options.output, "--output", "TARVO_OUTPUT", file.output,
+                                  file.path, file.nOutputLine, "output");
+    if (!ParseOutputChoiceFrom(out.label, out.value, config.output, config.outputPcm, error)) {
+        return false;
+    }
+    config.outputFrom = out.label;
     config.alsaConfigPath = Trim(Env("TARVO_ALSA_CONFIG"));
     // Checked whenever it is set, not only when an ALSA device is chosen:
     // a mistake shows where it was made, not on the day ALSA is used.
@@ -200,8 +265,10 @@ bool ReadDriverConfig(DriverConfig& config, std::string& error) {
         !ReadAlsaConfigFile(config.alsaConfigPath, alsaConfig, error)) {
         return false;
     }
-    return ParseInputChoice(Env("TARVO_INPUT"), config.input, config.inputPcm, error) &&
-           ParseOutputChoice(Env("TARVO_OUTPUT"), config.output, config.outputPcm, error) &&
-           ParseDisplayChoice(Env("TARVO_DISPLAY"), config.display, error) &&
+    return ParseDisplayChoice(Env("TARVO_DISPLAY"), config.display, error) &&
            ParseSceneParams(Env("TARVO_SIM"), config.scene, error);
+}
+
+bool ReadDriverConfig(DriverConfig& config, std::string& error) {
+    return ReadDriverConfig(DeviceOptions{}, FileDeviceChoices{}, config, error);
 }

@@ -13,8 +13,10 @@
 //                 noise=off (the default), gauss=<dB>dB (Gaussian, its
 //                 RMS) or gauss=off (the default)
 //
-// A malformed value is an error naming the variable and what it accepts; the
-// program does not start on a guess.
+// The command line's -i/--input and -o/--output take the same values and
+// come first; then the variables; then the user's file (ConfigFile.h); then
+// the simulator. A malformed value is an error naming where it came from
+// and what it accepts; the program does not start on a guess.
 #pragma once
 
 #include "drivers/scene/AcousticScene.h"
@@ -34,6 +36,29 @@ struct DriverConfig {
     std::string outputPcm; // the ALSA PCM name, for OutputKind::Alsa
     std::string alsaConfigPath;
     SceneParams scene;
+    // --input auto: the input is the one ALSA interface that can serve,
+    // found when the drivers are put in place (drivers/install).
+    bool bInputAuto = false;
+    // Where each device was named, for messages about it: "--input",
+    // "TARVO_INPUT" or "<file>:<line>: input".
+    std::string inputFrom = "TARVO_INPUT";
+    std::string outputFrom = "TARVO_OUTPUT";
+};
+
+// The devices as the command line named them (empty: not named).
+struct DeviceOptions {
+    std::string input;
+    std::string output;
+};
+
+// The devices as the user's file named them (empty: not named), with the
+// line of each for messages.
+struct FileDeviceChoices {
+    std::string path;
+    std::string input;
+    int nInputLine = 0;
+    std::string output;
+    int nOutputLine = 0;
 };
 
 // Each returns true and fills its result, or returns false with a one-line
@@ -45,6 +70,12 @@ bool ParseInputChoice(std::string_view value, InputKind& kind, std::string& pcm,
                       std::string& error);
 bool ParseOutputChoice(std::string_view value, OutputKind& kind, std::string& pcm,
                        std::string& error);
+// The same, with label naming where the value came from in a message
+// ("--input", "TARVO_INPUT", "<file>:3: input").
+bool ParseInputChoiceFrom(const std::string& label, std::string_view value, InputKind& kind,
+                          std::string& pcm, std::string& error);
+bool ParseOutputChoiceFrom(const std::string& label, std::string_view value, OutputKind& kind,
+                           std::string& pcm, std::string& error);
 bool ParseDisplayChoice(std::string_view value, DisplayKind& kind, std::string& error);
 bool ParseSceneParams(std::string_view value, SceneParams& params, std::string& error);
 
@@ -55,3 +86,7 @@ DisplayKind ResolveDisplay(DisplayKind kind, const char* pszDisplay, const char*
 // as chosen (Auto included). A TARVO_ALSA_CONFIG that is set is read and
 // checked (drivers/config/AlsaConfigFile.h) whatever the devices.
 bool ReadDriverConfig(DriverConfig& config, std::string& error);
+// The same, with the devices taken from options, then the variables, then
+// file, then the simulator; --input auto sets bInputAuto.
+bool ReadDriverConfig(const DeviceOptions& options, const FileDeviceChoices& file,
+                      DriverConfig& config, std::string& error);

@@ -5,6 +5,7 @@
 #include "drivers/alsa/AlsaWaveOut.h"
 #include "drivers/config/AlsaConfigFile.h"
 #include "drivers/headless/HeadlessHost.h"
+#include "drivers/install/DeviceChoice.h"
 #include "drivers/null/NullWaveOut.h"
 #include "drivers/sdl/SdlHost.h"
 #include "drivers/sim/SimAnalyser.h"
@@ -12,6 +13,7 @@
 #include "platform/text/Quote.h"
 
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -44,7 +46,13 @@ bool InstallOutput(const DriverConfig& config, const std::shared_ptr<CAcousticSc
         // A definition that ALSA refuses is a mistake as well.
         const AlsaOpenResult probe =
             OpenAlsaPcm(config.outputPcm, SND_PCM_STREAM_PLAYBACK, pAlsaConfig);
-        error = ConfigMistake("TARVO_OUTPUT", config.outputPcm, probe);
+        // A sound server that cannot answer is said as such first.
+        if (!probe.pPcm) {
+            error = SoundServerProblem("output", config.outputPcm, false, pAlsaConfig);
+        }
+        if (error.empty()) {
+            error = ConfigMistake(config.outputFrom.c_str(), config.outputPcm, probe);
+        }
         if (!error.empty()) {
             return false;
         }
@@ -119,8 +127,20 @@ bool CDriverBootstrap::InstallAudio(const DriverConfig& config, std::string& err
         }
         m_pSimInput = std::move(pDriver);
     } else if (config.input == InputKind::Alsa) {
+        // A card may come later; a sound server that is not running will
+        // not, and its name would only read as a missing analyser.
+        error = SoundServerProblem("input", config.inputPcm, true, pAlsaConfig);
+        if (!error.empty()) {
+            return false;
+        }
         auto pAnalyser = std::make_unique<CAlsaAnalyser>(config.inputPcm, pAlsaConfig);
         if (!pAnalyser->Start(error)) {
+            // The analyser names the variable; the choice may have come
+            // from the command line or the user's file.
+            constexpr std::string_view kVariable = "TARVO_INPUT: ";
+            if (error.rfind(kVariable, 0) == 0) {
+                error = config.inputFrom + ": " + error.substr(kVariable.size());
+            }
             return false;
         }
         m_pAlsaInput = std::move(pAnalyser);
@@ -147,4 +167,8 @@ int RunListDevices() {
         return 2;
     }
     return PrintAlsaDevices(stdout, pAlsaConfig);
+}
+
+bool LoadAlsaConfigFile(const std::string& path, AlsaConfigPtr& pConfig, std::string& error) {
+    return LoadAlsaConfig(path, pConfig, error);
 }

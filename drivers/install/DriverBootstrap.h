@@ -10,6 +10,7 @@
 // never touch the devices that the first one holds.
 #pragma once
 
+#include "drivers/alsa/AlsaPcm.h"
 #include "drivers/config/DriverConfig.h"
 
 #include <memory>
@@ -65,3 +66,8 @@ private:
 // `tarvo --list-devices`: prints the ALSA devices (through
 // TARVO_ALSA_CONFIG's configuration when it is set); returns the exit code.
 int RunListDevices();
+
+// The ALSA configuration named by path (TARVO_ALSA_CONFIG), read within its
+// bounds; an empty path is the system's, and pConfig stays null. False with
+// a one-line reason when it cannot be read or does not parse.
+bool LoadAlsaConfigFile(const std::string& path, AlsaConfigPtr& pConfig, std::string& error);

@@ -65,6 +65,31 @@ TEST(AlsaDevices, WithNothingUsableSaysWhatToCheckAndUnboundedRangesReadAny) {
         << text;
 }
 
+TEST(AlsaDevices, NamesThroughASoundServerAreMarkedWithTheCaveat) {
+    TestCardSpec spec;
+    CTestCard::Create("card", spec);
+    const std::string text = Printed(TestCardConfig(
+        {"card"}, "pcm.desk { type pulse }\npcm.pw { type plug slave.pcm { type pipewire } }\n"
+                  "pcm.pipewire { type null }\npcm.front { type asym capture.pcm desk }\n"));
+    for (const char* psz :
+         {"TARVO_INPUT=alsa:desk ", "TARVO_INPUT=alsa:pw ", "TARVO_INPUT=alsa:front ",
+          "TARVO_INPUT=alsa:pipewire ", "TARVO_OUTPUT=alsa:desk "}) {
+        const size_t at = text.find(psz);
+        ASSERT_NE(at, std::string::npos) << psz << "\n" << text;
+        const std::string line = text.substr(at, text.find('\n', at) - at);
+        EXPECT_NE(line.find("[sound server: "), std::string::npos) << line;
+    }
+    EXPECT_NE(text.find("alsa:desk  unavailable: "), std::string::npos) << text;
+    const size_t card = text.find("TARVO_INPUT=alsa:card ");
+    ASSERT_NE(card, std::string::npos) << text;
+    EXPECT_EQ(text.substr(card, text.find('\n', card) - card).find("sound server"),
+              std::string::npos)
+        << "a card is no server";
+    EXPECT_NE(text.find("\nNames marked [sound server] go through it"), std::string::npos) << text;
+    EXPECT_EQ(SoundServerOf("pulse:foo", nullptr), "PulseAudio");
+    EXPECT_EQ(SoundServerOf("jack", nullptr), "JACK");
+}
+
 TEST(AlsaDevices, OpenErrorsAndRangesInWords) {
     struct Problem {
         const char* name;

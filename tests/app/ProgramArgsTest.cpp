@@ -185,3 +185,90 @@ TEST(ProgramArgs, VersionIsTheVersionRecordsWithTheCopyright) {
 }
 
 } // namespace
+
+TEST(ProgramArgs, DevicesAndSavingThem) {
+    struct DeviceCase {
+        std::vector<const char*> args;
+        ProgramAction action;
+        const char* input;
+        const char* output;
+        bool bSave;
+        const char* message;
+    };
+    const DeviceCase cases[] = {
+        {{"-i", "alsa:hw:CARD=USB,DEV=0"},
+         ProgramAction::Run,
+         "alsa:hw:CARD=USB,DEV=0",
+         "",
+         false,
+         ""},
+        {{"--input=auto", "-o", "null"}, ProgramAction::Run, "auto", "null", false, ""},
+        {{"-isim", "--output", "sim", "--measure"},
+         ProgramAction::Measure,
+         "sim",
+         "sim",
+         false,
+         ""},
+        {{"--list-devices", "--save-config"}, ProgramAction::ListDevices, "", "", true, ""},
+        {{"--input", "alsa:x", "--save-config"}, ProgramAction::SaveConfig, "alsa:x", "", true, ""},
+        {{"--save-config", "-i", "auto", "-o", "alsa:y"},
+         ProgramAction::SaveConfig,
+         "auto",
+         "alsa:y",
+         true,
+         ""},
+        // The values are checked where the variables are (an unknown one
+        // is a configuration error there), but a device must be named.
+        {{"--input", ""},
+         ProgramAction::Error,
+         "",
+         "",
+         false,
+         "tarvo: --input needs a device, e.g. alsa:hw:CARD=USB,DEV=0 (try --help)"},
+        {{"-o", " "},
+         ProgramAction::Error,
+         "",
+         "",
+         false,
+         "tarvo: --output needs a device, e.g. alsa:hw:CARD=USB,DEV=0 (try --help)"},
+        {{"-i"},
+         ProgramAction::Error,
+         "",
+         "",
+         false,
+         "tarvo: option '-i' needs a value (try --help)"},
+        {{"--save-config"},
+         ProgramAction::Error,
+         "",
+         "",
+         false,
+         "tarvo: --save-config goes with --list-devices or --input (try --help)"},
+        {{"-o", "null", "--save-config"},
+         ProgramAction::Error,
+         "",
+         "",
+         false,
+         "tarvo: --save-config goes with --list-devices or --input (try --help)"},
+        {{"--measure", "-i", "sim", "--save-config"},
+         ProgramAction::Error,
+         "",
+         "",
+         false,
+         "tarvo: --save-config goes with --list-devices or --input (try --help)"},
+    };
+    for (const DeviceCase& c : cases) {
+        std::vector<const char*> argv = {"tarvo"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        ProgramArgs args;
+        std::string message;
+        EXPECT_EQ(ParseProgramArgs(static_cast<int>(argv.size()), argv.data(), args, message),
+                  c.action);
+        EXPECT_EQ(message, c.message);
+        if (c.action != ProgramAction::Error) {
+            EXPECT_EQ(args.input, c.input);
+            EXPECT_EQ(args.output, c.output);
+            EXPECT_EQ(args.bSaveConfig, c.bSave);
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include "platform/waveout/WaveOutBackend.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +69,41 @@ TEST(DriverBootstrap, HoldsWhatItInstalled) {
     CDriverBootstrap drivers;
     ASSERT_TRUE(drivers.InstallAudio(config, error)) << error;
     EXPECT_FALSE(AnalyserPresent());
+}
+
+// A name that goes through a sound server which cannot answer is one line
+// before anything starts, for the input and the output alike, instead of
+// an analyser that reads as unplugged and an output that fails at the tap.
+TEST(DriverBootstrap, ASoundServerThatCannotAnswerIsOneLine) {
+    char path[] = "/tmp/tarvo-server-test-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    // No ALSA plugin for this server is installed here: it cannot open.
+    const std::string text = "pcm.desk { type pulse }\npcm.null { type null }\n";
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    struct Case {
+        InputKind input;
+        OutputKind output;
+        const char* what;
+    };
+    for (const Case& c : {Case{InputKind::Alsa, OutputKind::Null, "the input alsa:desk"},
+                          Case{InputKind::None, OutputKind::Alsa, "the output alsa:desk"}}) {
+        DriverConfig config;
+        config.alsaConfigPath = path;
+        config.input = c.input;
+        config.inputPcm = "desk";
+        config.output = c.output;
+        config.outputPcm = "desk";
+        std::string error;
+        CDriverBootstrap drivers;
+        EXPECT_FALSE(drivers.InstallAudio(config, error));
+        EXPECT_EQ(error.rfind(std::string(c.what) + " goes through PulseAudio", 0), 0u) << error;
+        EXPECT_NE(error.find("hw: name"), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_FALSE(AnalyserPresent());
+    }
+    unlink(path);
 }
 
 } // namespace

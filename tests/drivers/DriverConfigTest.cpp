@@ -120,3 +120,108 @@ TEST(DriverConfig, DisplayChoiceAndWhatAutoBecomes) {
         EXPECT_EQ(ResolveDisplay(c.chosen, c.display, c.wayland), c.expected);
     }
 }
+
+namespace {
+
+// Sets or unsets a variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
+        const char* old = std::getenv(name);
+        m_bHad = old != nullptr;
+        m_old = m_bHad ? old : "";
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (m_bHad) {
+            setenv(m_name, m_old.c_str(), 1);
+        } else {
+            unsetenv(m_name);
+        }
+    }
+
+private:
+    const char* m_name;
+    bool m_bHad = false;
+    std::string m_old;
+};
+
+} // namespace
+
+TEST(DriverConfig, OptionThenVariableThenFileThenTheSimulator) {
+    struct Case {
+        const char* option;
+        const char* variable; // null: unset
+        const char* file;
+        InputKind kind;
+        const char* pcm;
+        const char* from; // what a message about the input names
+    };
+    const Case cases[] = {
+        {"", nullptr, "", InputKind::Sim, "", "TARVO_INPUT"},
+        {"", nullptr, "alsa:hw:CARD=F,DEV=0", InputKind::Alsa, "hw:CARD=F,DEV=0",
+         "/c/tarvo.conf:2: input"},
+        {"", "none", "alsa:hw:CARD=F,DEV=0", InputKind::None, "", "TARVO_INPUT"},
+        {"", "", "alsa:hw:CARD=F,DEV=0", InputKind::Alsa, "hw:CARD=F,DEV=0",
+         "/c/tarvo.conf:2: input"}, // empty: not set
+        {"sim", "none", "alsa:hw:CARD=F,DEV=0", InputKind::Sim, "", "--input"},
+        {"alsa:hw:CARD=O,DEV=0", "alsa:v", "", InputKind::Alsa, "hw:CARD=O,DEV=0", "--input"},
+        {"auto", "none", "", InputKind::Alsa, "", "--input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + "|" + (c.variable ? c.variable : "-") + "|" + c.file);
+        const ScopedEnv input("TARVO_INPUT", c.variable);
+        const ScopedEnv output("TARVO_OUTPUT", nullptr);
+        FileDeviceChoices file;
+        file.path = "/c/tarvo.conf";
+        file.input = c.file;
+        file.nInputLine = 2;
+        file.output = "null";
+        file.nOutputLine = 3;
+        DriverConfig config;
+        std::string error;
+        ASSERT_TRUE(ReadDriverConfig({c.option, ""}, file, config, error)) << error;
+        EXPECT_EQ(config.input, c.kind);
+        EXPECT_EQ(config.inputPcm, c.pcm);
+        EXPECT_EQ(config.bInputAuto, std::string(c.option) == "auto");
+        EXPECT_EQ(config.inputFrom, c.from);
+        EXPECT_EQ(config.output, OutputKind::Null) << "the file's output, named by nothing else";
+        EXPECT_EQ(config.outputFrom, "/c/tarvo.conf:3: output");
+    }
+}
+
+TEST(DriverConfig, ABadChoiceNamesWhereItCameFrom) {
+    struct Case {
+        DeviceOptions options;
+        const char* variable;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"mic", ""}, "sim", "--input='mic': accepts sim (the default), none, alsa:<pcm> or auto"},
+        {{"", "speaker"},
+         nullptr,
+         "--output='speaker': accepts sim (the default), null or alsa:<pcm>"},
+        {{"", ""}, "mic", "TARVO_INPUT='mic': accepts sim (the default), none or alsa:<pcm>"},
+        // The option outranks a bad variable: it is not even read.
+        {{"sim", ""}, "mic", ""},
+    };
+    for (const Case& c : cases) {
+        const ScopedEnv input("TARVO_INPUT", c.variable);
+        const ScopedEnv output("TARVO_OUTPUT", nullptr);
+        DriverConfig config;
+        std::string error;
+        EXPECT_EQ(ReadDriverConfig(c.options, FileDeviceChoices{}, config, error), *c.message == 0);
+        EXPECT_EQ(error, c.message);
+    }
+    // A value from the file is named by its file and line.
+    const ScopedEnv input("TARVO_INPUT", nullptr);
+    FileDeviceChoices file{"/c/tarvo.conf", "alsa:bad name", 4, "", 0};
+    DriverConfig config;
+    std::string error;
+    EXPECT_FALSE(ReadDriverConfig({}, file, config, error));
+    EXPECT_EQ(error.rfind("/c/tarvo.conf:4: input='alsa:bad name': ", 0), 0u) << error;
+}

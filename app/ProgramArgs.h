@@ -1,6 +1,6 @@
 // The program's command line, read as GNU tools read theirs (getopt_long):
 // -h/--help, -V/--version, --list-devices, --measure with --count N and
-// --format F; "--" ends the options. The program takes no operands.
+// --format F and --save DIR; "--" ends the options. The program takes no operands.
 #pragma once
 
 #include <string>
@@ -13,6 +13,7 @@ struct ProgramArgs {
     ProgramAction action = ProgramAction::Run;
     int nCount = 1; // measurements, for Measure
     MeasureFormat format = MeasureFormat::Text;
+    std::string saveFolder; // for Measure: where each window is saved; empty: not saved
 };
 
 // What the arguments ask for, also in args (with --measure's count and

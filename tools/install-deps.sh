@@ -37,6 +37,7 @@ packages=(
   libasound2-dev
   libudev-dev
   nlohmann-json3-dev
+  libsndfile1-dev
 )
 
 missing=()

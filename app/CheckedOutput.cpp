@@ -17,7 +17,7 @@ bool CCheckedOutput::Write(std::string_view text) {
     if (Failed()) {
         return false;
     }
-    if (m_bClosedAtStart) {
+    if (m_bClosedAtStart && !text.empty()) {
         Fail(EBADF);
         return false;
     }
@@ -33,7 +33,9 @@ bool CCheckedOutput::Flush() {
     if (Failed()) {
         return false;
     }
-    if (m_bClosedAtStart) {
+    // What stdio holds for a descriptor that was closed would not have
+    // reached anyone.
+    if (m_bClosedAtStart && __fpending(m_pOut) > 0) {
         Fail(EBADF);
         return false;
     }

@@ -20,7 +20,8 @@ public:
 
     // The descriptor was closed when the program started (and now holds
     // /dev/null only so that no other file takes its number): every write
-    // fails, as it would have.
+    // of something fails, as it would have; a run that printed nothing
+    // keeps its status.
     void MarkClosedAtStart() { m_bClosedAtStart = true; }
     // Writes and flushes text; false when this or an earlier write failed.
     bool Write(std::string_view text);

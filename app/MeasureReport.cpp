@@ -2,6 +2,7 @@
 
 #include "measure/LagText.h"
 #include "measure/ResultText.h"
+#include "platform/text/Quote.h"
 
 #include <algorithm>
 #include <cmath>
@@ -312,7 +313,9 @@ bool LevelDbfs(double dAmplitude, double& dDbfs) {
 std::string ReportHead(const ReportSetting& setting) {
     switch (setting.format) {
     case MeasureFormat::Text:
-        return "input: " + setting.inputDevice + "; output: " + setting.outputDevice + "\n";
+        // A name from the environment may hold a line break: it stays one line.
+        return "input: " + PrintablePath(setting.inputDevice) +
+               "; output: " + PrintablePath(setting.outputDevice) + "\n";
     case MeasureFormat::Csv:
         return kCsvHeader;
     case MeasureFormat::Json:

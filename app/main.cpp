@@ -10,6 +10,8 @@
 // (the status, the three result lines and, when there is one, the reason),
 // and ends (app/HeadlessRun.h); SIGTERM, SIGINT and SIGHUP end it
 // as "Exit" does, with exit code 128 + the signal (app/ExitSignals.h).
+// Whatever is printed on standard output is checked, and its loss said
+// (app/CheckedOutput.h).
 #include "app/CheckedOutput.h"
 #include "app/DeviceWait.h"
 #include "app/ExitSignals.h"

@@ -72,6 +72,25 @@ TEST(CheckedOutput, AFailedWriteIsSaidOnceAndBecomesTheExitStatus) {
     }
 }
 
+// A run that printed nothing (refused before its first line) keeps its
+// status, even with standard output closed at start.
+TEST(CheckedOutput, NothingPrintedIsNothingLost) {
+    std::FILE* pOut = std::fopen("/dev/null", "w");
+    std::FILE* pErr = std::tmpfile();
+    ASSERT_NE(pOut, nullptr);
+    ASSERT_NE(pErr, nullptr);
+    CCheckedOutput out(pOut, pErr);
+    out.MarkClosedAtStart();
+    EXPECT_TRUE(out.Write(""));
+    EXPECT_EQ(out.ExitCode(1), 1);
+    EXPECT_EQ(Said(pErr), "");
+    std::fputs("hw:CARD=USB,DEV=0\n", pOut); // then printed through stdio
+    EXPECT_EQ(out.ExitCode(0), kExitOutputFailed);
+    EXPECT_EQ(Said(pErr), "tarvo: cannot write to standard output: Bad file descriptor\n");
+    (void)std::fclose(pOut);
+    (void)std::fclose(pErr);
+}
+
 // Text printed through stdio by code that knows nothing of the check (the
 // device list) fails when it is flushed.
 TEST(CheckedOutput, TextPrintedThroughStdioIsCheckedWhenFlushed) {

@@ -39,6 +39,9 @@ TEST(MeasureReport, TextGivesTheLagInTheScreensUnitsAndEachInputsFigures) {
     ImpulseResult clipped = Found(441);
     clipped.warning = MeasureWarning::Clipping2;
     EXPECT_EQ(ReportHead(kText), "input: simulated analyser; output: simulated output\n");
+    // A name from the environment stays on its line.
+    EXPECT_EQ(ReportHead({MeasureFormat::Text, "hw:0\nfound 9 of 9", "null output"}),
+              "input: 'hw:0\\x0afound 9 of 9'; output: null output\n");
     EXPECT_EQ(ReportMeasurement(kText, 1, clipped),
               "1: 441 samples, 10.0 ms, 11.32 ft, 3.45 m; Input 2 (reference) clipping: turn its "
               "gain down [clipping_2]\n"

@@ -149,6 +149,15 @@ for entry in doc["measurements"]:
     name = entry["window_file"]
     with wave.open(os.path.join(folder, name)) as w:
         assert (w.getnchannels(), w.getframerate(), w.getsampwidth(), w.getnframes()) == (2, 44100, 2, 44100)
+        frames = w.readframes(44100)
+    # The file is the window the arrivals were found in, input 1 first: each
+    # channel first rises above half its peak at its input's arrival.
+    for channel, key in ((0, "input1"), (1, "input2")):
+        samples = [abs(int.from_bytes(frames[4 * i + 2 * channel:4 * i + 2 * channel + 2], "little", signed=True))
+                   for i in range(44100)]
+        half = max(samples) // 2
+        first = next(i for i, v in enumerate(samples) if v > half)
+        assert first == entry[key]["arrival_sample"], (key, first, entry[key])
     beside = json.load(open(os.path.join(folder, name[:-4] + ".json")))
     assert beside["lag_samples"] == entry["lag_samples"] == 441, beside
 PY

@@ -1,5 +1,6 @@
 #include "app/SavedWindow.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <sndfile.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -79,6 +81,29 @@ TEST_F(SavedWindowFixture, AFileThatIsThereIsNeverReplaced) {
     }
     EXPECT_EQ(Contents(victim), "keep me");
     EXPECT_EQ(Contents(m_folder + "/taken.wav"), "keep me too");
+}
+
+// Under a file size limit (as on a full disk), in a process of its own:
+// 7 when both files were refused with their cause and none is left behind.
+int SaveUnderASizeLimit(const std::string& wav, const std::string& json) {
+    (void)std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100000, 100000};
+    (void)setrlimit(RLIMIT_FSIZE, &limit);
+    const std::vector<int16_t> samples(44100, 1000);
+    std::string wavError, jsonError;
+    const bool bWav = SaveWindowWav(wav, samples.data(), samples.data(), 44100, wavError);
+    const bool bJson = SaveTextFile(json, std::string(200000, ' '), jsonError);
+    const bool bSaid = wavError.find("cannot write") != std::string::npos &&
+                       jsonError.find("File too large") != std::string::npos;
+    return !bWav && !bJson && bSaid && !fs::exists(wav) && !fs::exists(json) ? 7 : 8;
+}
+
+// A file that cannot be written whole is refused with its cause, and what
+// was written of it, ours, goes.
+TEST_F(SavedWindowFixture, AWindowThatCannotBeWrittenWholeLeavesNoFileBehind) {
+    const std::string wav = m_folder + "/cut.wav";
+    const std::string json = m_folder + "/cut.json";
+    EXPECT_EXIT(_exit(SaveUnderASizeLimit(wav, json)), ::testing::ExitedWithCode(7), "");
 }
 
 TEST_F(SavedWindowFixture, TheFolderIsCheckedBeforeTheRun) {

@@ -96,13 +96,15 @@ for mode in "${modes[@]}"; do
 done
 no_socket "a failed output"
 
-# A reader that leaves ends the run as it ends other tools, at once.
-start=$(date +%s)
-"$tarvo" --measure --count 5 2>"$work/err" | head -c 20 >/dev/null
+# A reader that leaves ends the run as it ends other tools, at the first
+# write it misses: the head line goes, the first measurement's does not, and
+# the windows kept show that no other measurement was made.
+mkdir "$work/left"
+"$tarvo" --measure --count 5 --save "$work/left" 2>"$work/err" | head -c 20 >/dev/null
 rc=${PIPESTATUS[0]}
 [ $rc -eq 141 ] || fail "| head -c 20: exit $rc, not 141"
 [ ! -s "$work/err" ] || fail "| head -c 20 said: $(cat "$work/err")"
-[ $(($(date +%s) - start)) -le 3 ] || fail "| head -c 20 kept measuring"
+[ "$(find "$work/left" -name '*.wav' | wc -l)" -eq 1 ] || fail "| head -c 20 kept measuring: $(ls "$work/left")"
 no_socket "| head -c 20"
 
 # A signal ends the run after the measurement under way: what was measured

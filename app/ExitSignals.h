@@ -8,8 +8,9 @@
 // handler ends the process itself: it removes the one file this process
 // made that the kernel does not release (the instance socket) and calls
 // _exit, both safe in a handler. From Watch on, the handler only writes
-// into a pipe and a watcher thread turns that into the frame's exit
-// command, so the run ends through ExitInstance like "Exit"; a second
+// into a pipe and a watcher thread turns that into the caller's request
+// (the frame's exit command, so the run ends through ExitInstance like
+// "Exit"; --measure's stop after the measurement under way); a second
 // signal while that is under way ends the process at once.
 #pragma once
 

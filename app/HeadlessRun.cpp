@@ -1,5 +1,6 @@
 #include "app/HeadlessRun.h"
 
+#include "app/CheckedOutput.h"
 #include "platform/afx/AfxRes.h"
 #include "platform/afx/CFrameWnd.h"
 #include "platform/afx/CWinApp.h"
@@ -91,9 +92,12 @@ void CHeadlessRun::Report(CTarvoView& view) {
     const std::vector<uint32_t> screen = m_host.Screen(nWidth, nHeight);
     std::string error;
     bool bMade = false;
+    // Checked as it is written; a failed write shows in the exit status.
+    CCheckedOutput& out = StandardOutput();
     if ((!m_screenshotPath.empty() || DefaultScreenshotPath(m_screenshotPath, bMade, error)) &&
         WritePng(m_screenshotPath, screen.data(), nWidth, nHeight, error)) {
-        std::printf("%s\n", PrintablePath(m_screenshotPath).c_str());
+        (void)out.Write(PrintablePath(m_screenshotPath) + "
+");
     } else {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         m_bFailed = true;
@@ -102,15 +106,15 @@ void CHeadlessRun::Report(CTarvoView& view) {
         }
     }
     const CMeasurePanel& panel = *view.m_pPanel;
-    std::printf("%s\n%s\n%s\n%s\n", panel.m_pStatus->m_strText.ToUtf8().c_str(),
-                panel.m_pMilliseconds->m_strText.ToUtf8().c_str(),
-                panel.m_pFeet->m_strText.ToUtf8().c_str(),
-                panel.m_pMeters->m_strText.ToUtf8().c_str());
+    std::string lines = panel.m_pStatus->m_strText.ToUtf8() + "\n" +
+                        panel.m_pMilliseconds->m_strText.ToUtf8() + "\n" +
+                        panel.m_pFeet->m_strText.ToUtf8() + "\n" +
+                        panel.m_pMeters->m_strText.ToUtf8() + "\n";
     if (panel.m_pReason != nullptr && !panel.m_pReason->m_strText.IsEmpty()) {
-        std::printf("%s\n", panel.m_pReason->m_strText.ToUtf8().c_str());
+        lines += panel.m_pReason->m_strText.ToUtf8() + "\n";
     }
+    (void)out.Write(lines);
     m_bLagFound = panel.m_pStatus->m_strText == u"Done";
-    std::fflush(stdout);
     // Ends as the menu's "Exit" does.
     AfxGetApp()->m_pMainWnd->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ID_APP_EXIT), 0),
                                          0);

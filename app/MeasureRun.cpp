@@ -1,29 +1,30 @@
 #include "app/MeasureRun.h"
 
+#include "app/CheckedOutput.h"
 #include "app/DeviceWait.h"
+#include "app/ExitSignals.h"
 #include "app/MeasureReport.h"
+#include "app/SavedWindow.h"
+#include "drivers/config/DeviceNames.h"
 #include "drivers/config/DriverConfig.h"
 #include "drivers/install/DeviceChoice.h"
 #include "drivers/install/DriverBootstrap.h"
 #include "engine/TarvoApp.h"
 #include "platform/instance/SingleInstance.h"
 
+#include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
-#include <thread>
+#include <ctime>
+#include <memory>
+#include <mutex>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr auto kMeasurePeriod = std::chrono::milliseconds(1000);
-
-void Print(const std::string& text) {
-    if (!text.empty()) {
-        (void)std::fwrite(text.data(), 1, text.size(), stdout); // a closed pipe: nothing to do
-        (void)std::fflush(stdout);
-    }
-}
 
 // Progress goes to a person only: a terminal on standard error.
 class CProgress {
@@ -43,6 +44,32 @@ public:
 
 private:
     bool m_bShown;
+};
+
+// The stop a signal asks for, as the measuring loop waits for it.
+class CStopRequest {
+public:
+    void Ask() {
+        {
+            const std::lock_guard guard(m_mutex);
+            m_bAsked = true;
+        }
+        m_changed.notify_all();
+    }
+    bool Asked() {
+        const std::lock_guard guard(m_mutex);
+        return m_bAsked;
+    }
+    // Waits until the time comes or a stop is asked; true for the stop.
+    bool WaitUntil(std::chrono::steady_clock::time_point when) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_until(lock, when, [this] { return m_bAsked; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_bAsked = false;
 };
 
 // A running Tarvo (its window, or another measure) holds the devices. Returns false, having said
@@ -72,23 +99,92 @@ bool TakeTheDevices(CSingleInstance& instance, const std::string& folder,
     return true;
 }
 
-std::vector<ImpulseResult> Measure(CTarvoApp& app, const ProgramArgs& args) {
+// Where each measurement's window goes with --save.
+class CWindowSaver {
+public:
+    CWindowSaver(std::string folder, const ReportSetting& setting)
+        : m_folder(std::move(folder)), m_setting(setting),
+          m_nRunStart(static_cast<int64_t>(std::time(nullptr))) {}
+    bool Saving() const { return !m_folder.empty(); }
+    // Saves the window the engine holds and its entry; false, having said
+    // why, when either could not be written. name is the WAV's file name.
+    bool Save(CTarvoApp& app, int nNumber, const ImpulseResult& result, std::string& name) {
+        if (m_pInput1 == nullptr) {
+            m_pInput1 = std::make_unique<Samples>();
+            m_pInput2 = std::make_unique<Samples>();
+        }
+        app.CopyLastWindow(*m_pInput1, *m_pInput2);
+        const std::string stem = SavedWindowStem(m_nRunStart, nNumber);
+        name = stem + ".wav";
+        std::string error;
+        if (!SaveWindowWav(m_folder + "/" + name, m_pInput1->data(), m_pInput2->data(),
+                           m_pInput1->size(), error) ||
+            !SaveTextFile(m_folder + "/" + stem + ".json",
+                          JsonEntryDocument(m_setting, nNumber, result, name), error)) {
+            std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+            return false;
+        }
+        return true;
+    }
+
+private:
+    using Samples = std::array<int16_t, kHistorySamples>;
+    std::string m_folder;
+    const ReportSetting& m_setting;
+    int64_t m_nRunStart;
+    std::unique_ptr<Samples> m_pInput1;
+    std::unique_ptr<Samples> m_pInput2;
+};
+
+// How the measuring ended, for the exit code.
+enum class Ending { Done, Stopped, OutputLost, SaveFailed };
+
+Ending Measure(CTarvoApp& app, const ProgramArgs& args, const ReportSetting& setting,
+               CStopRequest& stop, std::vector<ImpulseResult>& results) {
     const CProgress progress;
-    std::vector<ImpulseResult> results;
+    CCheckedOutput& out = StandardOutput();
+    CWindowSaver saver(args.saveFolder, setting);
     results.reserve(static_cast<size_t>(args.nCount));
-    Print(ReportHead(args.format));
+    Ending ending = out.Write(ReportHead(setting)) ? Ending::Done : Ending::OutputLost;
     auto nextStart = std::chrono::steady_clock::now();
-    for (int i = 1; i <= args.nCount; ++i) {
-        // Paced, not a readiness wait: measurements start a second apart.
-        std::this_thread::sleep_until(nextStart);
+    for (int i = 1; i <= args.nCount && ending == Ending::Done; ++i) {
+        // Paced: measurements start a second apart, or end at a stop.
+        if (stop.WaitUntil(nextStart)) {
+            ending = Ending::Stopped;
+            break;
+        }
         nextStart += kMeasurePeriod;
         progress.Show(i, args.nCount);
         results.push_back(app.MeasureLag());
         progress.Clear();
-        Print(ReportMeasurement(args.format, i, results.back()));
+        std::string windowFile;
+        if (saver.Saving() && !saver.Save(app, i, results.back(), windowFile)) {
+            ending = Ending::SaveFailed;
+        }
+        if (!out.Write(ReportMeasurement(setting, i, results.back(), windowFile))) {
+            ending = Ending::OutputLost;
+        } else if (stop.Asked()) {
+            ending = Ending::Stopped;
+        }
     }
-    Print(ReportTail(args.format, results));
-    return results;
+    // Whatever ended it, what was measured is closed and summed up.
+    (void)out.Write(ReportTail(setting, results));
+    return ending;
+}
+
+int ExitCode(Ending ending, int nSignal, const std::vector<ImpulseResult>& results) {
+    if (nSignal != 0) {
+        return ExitCodeForSignal(nSignal);
+    }
+    if (ending == Ending::SaveFailed) {
+        return kExitOutputFailed;
+    }
+    for (const ImpulseResult& result : results) {
+        if (!result.found) {
+            return 1;
+        }
+    }
+    return 0; // a lost output turns this into its own status
 }
 
 } // namespace
@@ -101,12 +197,22 @@ int RunMeasure(CTarvoApp& app, CDriverBootstrap& drivers, const ProgramArgs& arg
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         return 2;
     }
+    if (!args.saveFolder.empty() && !CheckSaveFolder(args.saveFolder, error)) {
+        std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+        return 2;
+    }
+    // Until the measuring starts a signal ends the process at once, having
+    // removed the socket; from then on it ends the run in order.
+    CExitSignals signals;
+    (void)signals.Install(); // without it the signals keep their default action
     CSingleInstance instance;
     if (!TakeTheDevices(instance, instanceFolder, folderWarning)) {
         return 1;
     }
+    signals.RemoveOnEarlyExit(instance.SocketPath());
     if (!drivers.InstallAudio(config, error)) {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+        instance.Stop();
         return 2;
     }
     if (!app.StartCaptureThread()) {
@@ -114,13 +220,15 @@ int RunMeasure(CTarvoApp& app, CDriverBootstrap& drivers, const ProgramArgs& arg
     } else {
         (void)app.WaitForCaptureSetUp(kDeviceWaitMs); // a missing analyser shows in the result
     }
-    const std::vector<ImpulseResult> results = Measure(app, args);
+    const DeviceNames names = DescribeDevices(config);
+    const ReportSetting setting{args.format, names.input, names.output};
+    CStopRequest stop;
+    (void)signals.Watch([&stop] { stop.Ask(); });
+    std::vector<ImpulseResult> results;
+    const Ending ending = Measure(app, args, setting, stop, results);
     instance.Stop();
+    signals.RemoveOnEarlyExit(""); // gone, and the name may be another's now
     (void)app.ExitInstance();
-    for (const ImpulseResult& result : results) {
-        if (!result.found) {
-            return 1;
-        }
-    }
-    return 0;
+    // A signal caught after the last measurement is still the run's ending.
+    return ExitCode(ending, signals.Caught(), results);
 }

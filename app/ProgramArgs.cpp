@@ -14,13 +14,15 @@ namespace {
 // --count's bounds.
 constexpr int kMinMeasureCount = 1;
 constexpr int kMaxMeasureCount = 1000;
+// --save's folder: a path the system can open.
+constexpr size_t kMaxSavePathBytes = 4096;
 
 std::string Usage(const std::string& what) {
     return "tarvo: " + what + " (try --help)";
 }
 
 // Long options without a short form get codes above any character.
-enum : int { kListDevices = 256, kMeasure, kCount, kFormat, kSaveConfig };
+enum : int { kListDevices = 256, kMeasure, kCount, kFormat, kSaveConfig, kSave };
 
 constexpr option kOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -32,6 +34,7 @@ constexpr option kOptions[] = {
     {"input", required_argument, nullptr, 'i'},
     {"output", required_argument, nullptr, 'o'},
     {"save-config", no_argument, nullptr, kSaveConfig},
+    {"save", required_argument, nullptr, kSave},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -149,6 +152,15 @@ bool ReadOptions(std::vector<char*>& argv, ProgramArgs& args, Seen& seen, std::s
             }
             seen.pszMeasureOnly = seen.pszMeasureOnly != nullptr ? seen.pszMeasureOnly : "--format";
             break;
+        case kSave:
+            // The folder itself is checked when the run starts.
+            if (value.empty() || value.size() >= kMaxSavePathBytes) {
+                message = Usage("--save takes a folder, not " + Quote(value, kMaxQuotedPathChars));
+                return false;
+            }
+            args.saveFolder = value;
+            seen.pszMeasureOnly = seen.pszMeasureOnly != nullptr ? seen.pszMeasureOnly : "--save";
+            break;
         default:
             // The element it stopped at is the one before optind.
             message = Refused(c, optopt, argv[static_cast<size_t>(std::max(optind - 1, 1))]);
@@ -227,6 +239,8 @@ Options:
            R"(); more than one adds a summary
       --format F      with --measure: text (default), json or csv (csv has
                       one row per measurement and no summary)
+      --save DIR      with --measure: keep each measurement's window in DIR
+                      as a two-channel WAV, with its JSON entry beside it
       --              end of the options
 
 Keys in the window:
@@ -274,7 +288,10 @@ Exit status:
   1  a lag was not found, (with --measure) another Tarvo holds the devices, or
      a running Tarvo did not answer
   2  a usage or configuration error
-  128+N  a run without a display ended by signal N (SIGHUP, SIGINT, SIGTERM)
+  74  standard output could not be written (or --save could not write)
+  141  the reader of standard output went away (a closed pipe)
+  128+N  a run without a display or --measure ended by signal N (SIGHUP,
+     SIGINT, SIGTERM)
 )";
 }
 

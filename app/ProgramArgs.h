@@ -1,7 +1,7 @@
 // The program's command line, read as GNU tools read theirs (getopt_long):
 // -h/--help, -V/--version, --list-devices, --measure with --count N and
-// --format F, -i/--input and -o/--output for the devices, --save-config;
-// "--" ends the options. The program takes no operands.
+// --format F and --save DIR, -i/--input and -o/--output for the devices,
+// --save-config; "--" ends the options. The program takes no operands.
 #pragma once
 
 #include <string>
@@ -23,6 +23,7 @@ struct ProgramArgs {
     std::string input;
     std::string output;
     bool bSaveConfig = false; // write the chosen devices into the user's file
+    std::string saveFolder; // for Measure: where each window is saved; empty: not saved
 };
 
 // What the arguments ask for, also in args (with --measure's count and

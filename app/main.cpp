@@ -12,6 +12,9 @@
 // (the status, the three result lines and, when there is one, the reason),
 // and ends (app/HeadlessRun.h); SIGTERM, SIGINT and SIGHUP end it
 // as "Exit" does, with exit code 128 + the signal (app/ExitSignals.h).
+// Whatever is printed on standard output is checked, and its loss said
+// (app/CheckedOutput.h).
+#include "app/CheckedOutput.h"
 #include "app/DeviceWait.h"
 #include "app/ExitSignals.h"
 #include "app/HeadlessRun.h"
@@ -39,6 +42,17 @@
 #include <unistd.h>
 
 namespace {
+
+// Runs before every static object of the program is made: a descriptor 0-2
+// that was closed at start would otherwise be the first file the program
+// opens (the instance's lock), and what is printed would land in it.
+__attribute__((constructor(101))) void GuardDescriptorsFirst() {
+    if (!GuardStandardDescriptors()) {
+        constexpr char kMessage[] = "tarvo: cannot open /dev/null for a closed standard stream\n";
+        (void)!write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+        _exit(2);
+    }
+}
 
 CTarvoApp theApp;
 
@@ -108,23 +122,28 @@ int main(int argc, char** argv) {
     const int64_t nStartNs = PlatformClock::NowNs();
     InstallOutOfMemoryHandler();
     (void)AfxSetMessageBoxPresenter(&ThePlainBoxes()); // replaces the raw default
+    ReportBrokenPipes();
+    CCheckedOutput& out = StandardOutput();
     std::string error;
     ProgramArgs args;
     switch (ParseProgramArgs(argc, argv, args, error)) {
     case ProgramAction::Help:
-        std::fputs(HelpText().c_str(), stdout);
-        return 0;
+        (void)out.Write(HelpText());
+        return out.ExitCode(0);
     case ProgramAction::Version:
-        std::fputs(VersionText().c_str(), stdout);
-        return 0;
+        (void)out.Write(VersionText());
+        return out.ExitCode(0);
     case ProgramAction::ListDevices:
-        return args.bSaveConfig ? RunSaveConfig({args.input, args.output}, true) : RunListDevices();
+        // Printed through stdio: checked as it is flushed.
+        return out.ExitCode(args.bSaveConfig ? RunSaveConfig({args.input, args.output}, true)
+                                             : RunListDevices());
     case ProgramAction::SaveConfig:
-        return RunSaveConfig({args.input, args.output}, false);
+        return out.ExitCode(RunSaveConfig({args.input, args.output}, false));
     case ProgramAction::Measure: {
         std::string folder, warning;
         (void)InstanceFolder(folder, warning); // empty when it fails, and warning says why
-        return theApp.FinishProcess(RunMeasure(theApp, TheDrivers(), args, folder, warning));
+        return theApp.FinishProcess(
+            out.ExitCode(RunMeasure(theApp, TheDrivers(), args, folder, warning)));
     }
     case ProgramAction::Error:
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -239,5 +258,6 @@ int main(int argc, char** argv) {
     if (signals.Caught() == 0 && pRun != nullptr) {
         nExitCode = pRun->ExitCode(nExitCode);
     }
-    return theApp.FinishProcess(nExitCode);
+    // Only the run without a display prints its result.
+    return theApp.FinishProcess(pRun != nullptr ? out.ExitCode(nExitCode) : nExitCode);
 }

@@ -81,6 +81,13 @@ void CCaptureWindow::Begin() {
     m_bMeasuring = true;
 }
 
+void CCaptureWindow::CopyHistories(std::array<int16_t, kHistorySamples>& history1,
+                                   std::array<int16_t, kHistorySamples>& history2) {
+    std::lock_guard guard(m_lock);
+    std::memcpy(history1.data(), m_history1, sizeof m_history1);
+    std::memcpy(history2.data(), m_history2, sizeof m_history2);
+}
+
 ImpulseResult CCaptureWindow::Analyse(bool bClickPlayed) {
     ImpulseResult result;
     bool bUnbroken = false;

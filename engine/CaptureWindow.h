@@ -14,6 +14,7 @@
 #include "engine/analysis/CaptureFormat.h"
 #include "platform/afx/CCriticalSection.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -69,6 +70,10 @@ public:
     // back, the hardware set up again), since blocks on either side of a
     // gap no longer line up in time.
     ImpulseResult Analyse(bool bClickPlayed);
+    // Copies what the last window left in the histories (each sample's
+    // magnitude, as the analysis saw it; the newest last) under m_lock.
+    void CopyHistories(std::array<int16_t, kHistorySamples>& history1,
+                       std::array<int16_t, kHistorySamples>& history2);
 
 private:
     friend struct EngineProbe;

@@ -44,6 +44,12 @@ public:
     // m_lagSeconds and the result.
     ImpulseResult AnalyseCaptureWindow(bool bClickPlayed);
 
+    // The last measurement's window, for --measure --save.
+    void CopyLastWindow(std::array<int16_t, kHistorySamples>& input1,
+                        std::array<int16_t, kHistorySamples>& input2) {
+        m_capture.CopyHistories(input1, input2);
+    }
+
     bool CaptureThreadEnded(DWORD dwWaitMs = 0) const {
         return m_capture.CaptureThreadEnded(dwWaitMs);
     }

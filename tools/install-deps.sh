@@ -27,6 +27,7 @@ build_packages=(
   libasound2-dev
   libudev-dev
   nlohmann-json3-dev
+  libsndfile1-dev
   dpkg-dev
   file
 )

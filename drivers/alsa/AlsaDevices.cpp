@@ -302,9 +302,6 @@ int PrintAlsaDevices(std::FILE* pOut, const AlsaConfigPtr& pConfig) {
                 "interface is plugged in, that you are in the audio group, and "
                 "try its hw: name (arecord -l lists them).\n";
     }
-    if (std::fputs(text.c_str(), pOut) < 0 || std::fflush(pOut) != 0) {
-        std::fprintf(stderr, "tarvo: the list could not be written: %s\n", std::strerror(errno));
-        return 1;
-    }
-    return 0;
+    // The caller checks the stream as it flushes it, and says so once.
+    return std::fputs(text.c_str(), pOut) < 0 ? 1 : 0;
 }

@@ -11,6 +11,7 @@ struct Case {
     const char* message;
     int nCount = 1;
     MeasureFormat format = MeasureFormat::Text;
+    const char* pszSave = "";
 };
 
 void Check(const Case& c) {
@@ -30,6 +31,7 @@ void Check(const Case& c) {
     if (c.action == ProgramAction::Measure) {
         EXPECT_EQ(args.nCount, c.nCount);
         EXPECT_EQ(args.format, c.format);
+        EXPECT_EQ(args.saveFolder, c.pszSave);
     }
 }
 
@@ -116,6 +118,19 @@ TEST(ProgramArgs, AMistakeIsOneLineNamingIt) {
          ProgramAction::Error,
          "tarvo: --list-devices and --measure do not go together (try --help)"},
         {{"--list"}, ProgramAction::ListDevices, ""}, // a prefix of one option only
+        {{"--measure", "--save", "/tmp/lags"},
+         ProgramAction::Measure,
+         "",
+         1,
+         MeasureFormat::Text,
+         "/tmp/lags"},
+        {{"--save=a b", "--measure"}, ProgramAction::Measure, "", 1, MeasureFormat::Text, "a b"},
+        {{"--save", "/tmp"},
+         ProgramAction::Error,
+         "tarvo: --save goes with --measure (try --help)"},
+        {{"--measure", "--save="},
+         ProgramAction::Error,
+         "tarvo: --save takes a folder, not '' (try --help)"},
     };
     for (const Case& c : cases) {
         Check(c);
@@ -123,14 +138,16 @@ TEST(ProgramArgs, AMistakeIsOneLineNamingIt) {
 }
 
 TEST(ProgramArgs, ParsingAgainStartsAfresh) {
-    const char* first[] = {"tarvo", "--measure", "--count", "7", "--format", "csv"};
+    const char* first[] = {"tarvo",    "--measure", "--count", "7",
+                           "--format", "csv",       "--save",  "/tmp"};
     const char* second[] = {"tarvo", "--measure"};
     ProgramArgs args;
     std::string message;
-    ASSERT_EQ(ParseProgramArgs(6, first, args, message), ProgramAction::Measure);
+    ASSERT_EQ(ParseProgramArgs(8, first, args, message), ProgramAction::Measure);
     ASSERT_EQ(ParseProgramArgs(2, second, args, message), ProgramAction::Measure);
     EXPECT_EQ(args.nCount, 1);
     EXPECT_EQ(args.format, MeasureFormat::Text);
+    EXPECT_EQ(args.saveFolder, "");
 }
 
 TEST(ProgramArgs, HelpNamesEveryOptionVariableAndExitCode) {
@@ -142,6 +159,7 @@ TEST(ProgramArgs, HelpNamesEveryOptionVariableAndExitCode) {
                              "--count N",
                              "1..1000",
                              "--format F",
+                             "--save DIR",
                              "text (default), json or csv",
                              "TARVO_DISPLAY",
                              "TARVO_INPUT",
@@ -165,7 +183,9 @@ TEST(ProgramArgs, HelpNamesEveryOptionVariableAndExitCode) {
                              "Exit status:",
                              "  0  ",
                              "  1  ",
-                             "  2  "}) {
+                             "  2  ",
+                             "  74  ",
+                             "  141  "}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
     // It fits a terminal.

@@ -94,6 +94,6 @@ code=$?
 # A list that cannot be written is said, not taken for a success.
 "$tarvo" --list-devices >/dev/full 2>"$work/err"
 code=$?
-[ $code -eq 1 ] && grep -q "^tarvo: the list could not be written: No space left on device$" "$work/err" ||
+[ $code -eq 74 ] && grep -q "^tarvo: cannot write to standard output: No space left on device$" "$work/err" ||
     fail "--list-devices into a full device: $code, $(cat "$work/err")"
 echo ok

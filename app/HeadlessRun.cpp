@@ -30,10 +30,10 @@ bool DefaultScreenshotPath(std::string& path, bool& bMade, std::string& error) {
 
 } // namespace
 
-CHeadlessRun::CHeadlessRun(CHeadlessHost& host, std::string screenshotPath, bool bTimings,
-                           int64_t nStartNs)
-    : m_host(host), m_screenshotPath(std::move(screenshotPath)), m_bTimings(bTimings),
-      m_nStartNs(nStartNs) {}
+CHeadlessRun::CHeadlessRun(CHeadlessHost& host, const CMeasureSource& source,
+                           std::string screenshotPath, bool bTimings, int64_t nStartNs)
+    : m_host(host), m_source(source), m_screenshotPath(std::move(screenshotPath)),
+      m_bTimings(bTimings), m_nStartNs(nStartNs) {}
 
 CTarvoView* CHeadlessRun::View() const {
     CWinApp* pApp = AfxGetApp();
@@ -46,7 +46,6 @@ void CHeadlessRun::OnPresent() {
     if (pView == nullptr || pView->m_pPanel == nullptr) {
         return;
     }
-    CMeasurePanel& panel = *pView->m_pPanel;
     switch (m_state) {
     case State::WaitIdleFrame:
         if (pView->m_nTicksDrawn > 0) {
@@ -63,10 +62,9 @@ void CHeadlessRun::OnPresent() {
         }
         break;
     case State::WaitResult:
-        // The status changes when the measurement has ended; the screen
-        // shows it from the next tick on.
-        if (panel.m_pStatus->m_strText == u"Done" ||
-            panel.m_pStatus->m_strText == u"Error - Increase Volume") {
+        // The engine holds a result once the measurement has ended; the
+        // screen shows it from the next tick on.
+        if (m_source.LastResult() != nullptr) {
             m_nResultTick = pView->m_nTicksDrawn;
             m_state = State::WaitResultTick;
         }
@@ -96,8 +94,7 @@ void CHeadlessRun::Report(CTarvoView& view) {
     CCheckedOutput& out = StandardOutput();
     if ((!m_screenshotPath.empty() || DefaultScreenshotPath(m_screenshotPath, bMade, error)) &&
         WritePng(m_screenshotPath, screen.data(), nWidth, nHeight, error)) {
-        (void)out.Write(PrintablePath(m_screenshotPath) + "
-");
+        (void)out.Write(PrintablePath(m_screenshotPath) + "\n");
     } else {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         m_bFailed = true;
@@ -105,16 +102,9 @@ void CHeadlessRun::Report(CTarvoView& view) {
             (void)unlink(m_screenshotPath.c_str()); // the empty file made for it above
         }
     }
-    const CMeasurePanel& panel = *view.m_pPanel;
-    std::string lines = panel.m_pStatus->m_strText.ToUtf8() + "\n" +
-                        panel.m_pMilliseconds->m_strText.ToUtf8() + "\n" +
-                        panel.m_pFeet->m_strText.ToUtf8() + "\n" +
-                        panel.m_pMeters->m_strText.ToUtf8() + "\n";
-    if (panel.m_pReason != nullptr && !panel.m_pReason->m_strText.IsEmpty()) {
-        lines += panel.m_pReason->m_strText.ToUtf8() + "\n";
-    }
-    (void)out.Write(lines);
-    m_bLagFound = panel.m_pStatus->m_strText == u"Done";
+    (void)out.Write(view.m_pPanel->ShownLines());
+    const ImpulseResult* pResult = m_source.LastResult();
+    m_bLagFound = pResult != nullptr && pResult->found;
     // Ends as the menu's "Exit" does.
     AfxGetApp()->m_pMainWnd->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ID_APP_EXIT), 0),
                                          0);

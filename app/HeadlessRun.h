@@ -13,6 +13,7 @@
 #pragma once
 
 #include "drivers/headless/HeadlessHost.h"
+#include "ui/MeasureSource.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,12 +26,14 @@ inline constexpr int kExitScreenshotFailed = 4;
 
 class CHeadlessRun {
 public:
+    // source: the engine the screen shows, whose result ends the run (the
+    // tap is the program's first measurement, so any result is its own).
     // screenshotPath: where the screen goes; empty for the private default.
     // bTimings: also print, on standard error, when the first frame was
     // shown (since nStartNs, platform time) and how long after the tap the
     // result was drawn.
-    CHeadlessRun(CHeadlessHost& host, std::string screenshotPath, bool bTimings = false,
-                 int64_t nStartNs = 0);
+    CHeadlessRun(CHeadlessHost& host, const CMeasureSource& source, std::string screenshotPath,
+                 bool bTimings = false, int64_t nStartNs = 0);
     // Called on the UI thread at every presented frame.
     void OnPresent();
     // The button's centre, in the frame's pixels.
@@ -43,7 +46,7 @@ public:
 
     bool Finished() const { return m_state == State::Done; }
     bool Failed() const { return m_bFailed; }
-    // The measurement gave a lag (the status line read "Done").
+    // The measurement gave a lag.
     bool LagFound() const { return m_bLagFound; }
     // The program's exit status once the run has ended, from the
     // application's own (nAppExit): a failed screenshot first, then the
@@ -56,6 +59,7 @@ private:
     void Report(CTarvoView& view);
 
     CHeadlessHost& m_host;
+    const CMeasureSource& m_source;
     std::string m_screenshotPath;
     State m_state = State::WaitIdleFrame;
     unsigned m_nResultTick = 0;

@@ -1,5 +1,6 @@
 #include "app/ProgramArgs.h"
 
+#include "drivers/config/Backends.h"
 #include "platform/text/Quote.h"
 #include "res/TarvoResources.h"
 
@@ -174,6 +175,55 @@ bool ReadOptions(std::vector<char*>& argv, ProgramArgs& args, Seen& seen, std::s
     return true;
 }
 
+// One entry of the help's lists: the name in its column, the text beside
+// it, wrapped at word boundaries within the line.
+std::string HelpEntry(std::string_view name, std::string_view text) {
+    constexpr size_t kTextColumn = 22;
+    constexpr size_t kLineWidth = 79;
+    std::string entry = "  " + std::string(name);
+    size_t nColumn = entry.size();
+    bool bLineStart = true;
+    while (!text.empty()) {
+        const size_t nSpace = text.find(' ');
+        const std::string_view word = text.substr(0, nSpace);
+        text = nSpace == std::string_view::npos ? std::string_view() : text.substr(nSpace + 1);
+        if (!bLineStart && nColumn + 1 + word.size() > kLineWidth) {
+            entry += "\n";
+            nColumn = 0;
+            bLineStart = true;
+        }
+        if (bLineStart) {
+            entry.append(kTextColumn > nColumn ? kTextColumn - nColumn : 1, ' ');
+            nColumn = std::max(kTextColumn, nColumn + 1);
+        } else {
+            entry += ' ';
+            ++nColumn;
+        }
+        entry += word;
+        nColumn += word.size();
+        bLineStart = false;
+    }
+    return entry + "\n";
+}
+
+// The device options and variables, from the backends' tables.
+std::string DeviceOptionsHelp() {
+    return HelpEntry("-i, --input DEV",
+                     "the analyser input: " +
+                         ListChoices(InputChoices(), ChoiceList::Plain,
+                                     "auto (the one ALSA interface with two inputs at 44100 Hz)")) +
+           HelpEntry("-o, --output DEV",
+                     "the click's output: " + ListChoices(OutputChoices(), ChoiceList::Plain));
+}
+
+std::string DeviceVariablesHelp() {
+    return HelpEntry("TARVO_DISPLAY", ListChoices(DisplayChoices(), ChoiceList::Described)) +
+           HelpEntry("TARVO_INPUT", ListChoices(InputChoices(), ChoiceList::Described) +
+                                        "; --input outranks it, and it outranks the file's input") +
+           HelpEntry("TARVO_OUTPUT",
+                     ListChoices(OutputChoices(), ChoiceList::Described) + "; the same order");
+}
+
 } // namespace
 
 ProgramAction ParseProgramArgs(int argc, const char* const* argv, ProgramArgs& args,
@@ -225,10 +275,8 @@ Options:
   -h, --help          show this help and exit
   -V, --version       show the version and the licence and exit
       --list-devices  list the ALSA capture and playback devices and exit
-  -i, --input DEV     the analyser input: sim, none, alsa:<pcm>, or auto (the
-                      one ALSA interface with two inputs at 44100 Hz)
-  -o, --output DEV    the click's output: sim, null or alsa:<pcm>
-      --save-config   with --input (and --output), or with --list-devices
+)" + DeviceOptionsHelp() +
+           R"(      --save-config   with --input (and --output), or with --list-devices
                       (the one interface that can serve): write the devices
                       into ~/.config/tarvo/tarvo.conf, used from then on
       --measure       measure without a window and print each result
@@ -251,14 +299,8 @@ Keys in the window:
   Ctrl+Q              exit
 
 Environment:
-  TARVO_DISPLAY       auto (default: a window where DISPLAY or WAYLAND_DISPLAY
-                      names a display, in memory otherwise), sdl or headless
-  TARVO_INPUT         sim (default: the simulated analyser), none or
-                      alsa:<pcm> (an ALSA capture device; see --list-devices);
-                      --input outranks it, and it outranks the file's input
-  TARVO_OUTPUT        sim (default: plays into the simulated room), null or
-                      alsa:<pcm> (an ALSA playback device); the same order
-  TARVO_ALSA_CONFIG   a file of ALSA configuration read instead of the system's
+)" + DeviceVariablesHelp() +
+           R"(  TARVO_ALSA_CONFIG   a file of ALSA configuration read instead of the system's
   TARVO_SIM           the simulated room, comma-separated key=value (default
                       ref=1ms,meas=11ms,level=-6dB,noise=off):
                         ref=<0..1000>ms     delay to input 2 (reference)

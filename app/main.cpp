@@ -116,17 +116,17 @@ void PostExitCommand(HWND hMainWnd) {
     PostMessageW(hMainWnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ID_APP_EXIT), 0), 0);
 }
 
-} // namespace
+// A configuration or driver error: one line, and the usage error's code.
+int ConfigError(const std::string& error) {
+    std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+    return 2;
+}
 
-int main(int argc, char** argv) {
-    const int64_t nStartNs = PlatformClock::NowNs();
-    InstallOutOfMemoryHandler();
-    (void)AfxSetMessageBoxPresenter(&ThePlainBoxes()); // replaces the raw default
-    ReportBrokenPipes();
-    CCheckedOutput& out = StandardOutput();
-    std::string error;
-    ProgramArgs args;
-    switch (ParseProgramArgs(argc, argv, args, error)) {
+// Every action but the window's run (help, the version, the devices,
+// --measure, a usage error); returns its exit code.
+int RunAction(ProgramAction action, const ProgramArgs& args, const std::string& error,
+              CCheckedOutput& out) {
+    switch (action) {
     case ProgramAction::Help:
         (void)out.Write(HelpText());
         return out.ExitCode(0);
@@ -146,82 +146,70 @@ int main(int argc, char** argv) {
             out.ExitCode(RunMeasure(theApp, TheDrivers(), args, folder, warning)));
     }
     case ProgramAction::Error:
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 2;
     case ProgramAction::Run:
         break;
     }
-    DriverConfig config;
-    if (!ChooseDriverConfig({args.input, args.output}, config, error)) {
-        std::fprintf(stderr, "tarvo: %s\n", error.c_str());
-        return 2;
-    }
-    CDriverBootstrap& drivers = TheDrivers();
-    if (!drivers.ConnectHost(config, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                             error)) {
-        std::fprintf(stderr, "tarvo: %s\n", error.c_str());
-        return 2;
-    }
-    const DisplayKind display = drivers.Display();
-    CWindowHost* const pHost = drivers.Host();
-    // The host goes with this scope, on every way out, as the last thing.
-    struct HostRelease {
-        CDriverBootstrap& drivers;
-        ~HostRelease() { drivers.ReleaseHost(); }
-    } releaseHost{drivers};
-    // Headless, the signals end the run as "Exit" does; with a window the
-    // toolkit turns them into a close.
-    CExitSignals signals;
-    (void)signals.Install(); // without it the signals keep their default action
-    CSingleInstance instance;
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+}
+
+// Takes this start's place among the user's instances. False, with the
+// exit code, when this start ends here: another instance holds the devices
+// (or brought its window forward), or did not answer.
+bool JoinInstances(CSingleInstance& instance, CExitSignals& signals, DisplayKind display,
+                   CSingleInstance::Role& role, int& nExit) {
     std::string folder, warning;
-    CSingleInstance::Role role = CSingleInstance::Role::Off;
+    role = CSingleInstance::Role::Off;
     if (InstanceFolder(folder, warning)) {
         role = instance.Start(folder, warning);
     }
+    // Headless, the signals end the run as "Exit" does; with a window the
+    // toolkit turns them into a close.
     if (display != DisplayKind::Headless) {
         signals.Restore();
     } else if (role == CSingleInstance::Role::First) {
         signals.RemoveOnEarlyExit(instance.SocketPath());
     }
     if (role == CSingleInstance::Role::Second) {
-        return SecondStartExit(instance, display);
+        nExit = SecondStartExit(instance, display);
+        return false;
     }
     if (role == CSingleInstance::Role::Unanswered) {
         std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
-        return 1;
+        nExit = 1;
+        return false;
     }
     if (role == CSingleInstance::Role::Off) {
         std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
     }
-    if (!drivers.InstallAudio(config, error)) {
-        std::fprintf(stderr, "tarvo: %s\n", error.c_str());
-        return 2;
+    return true;
+}
+
+// Without a display, the run's script that watches every frame the host
+// shows; null with a display.
+std::unique_ptr<CHeadlessRun> MakeHeadlessRun(CDriverBootstrap& drivers, int64_t nStartNs) {
+    CHeadlessHost* const pHeadless = drivers.HeadlessHost();
+    if (pHeadless == nullptr) {
+        return nullptr;
     }
-    RegisterTarvoResources();
-    SetThreadWindowHost(pHost);
-    CHostBoxPresenter boxes(*pHost, GetCurrentThreadId());
-    ThePlainBoxes().SetInner(&boxes);
-    // Boxes after the host is gone (at the static application's end) go to
-    // standard error.
-    struct PresenterReset {
-        ~PresenterReset() { ThePlainBoxes().SetInner(nullptr); }
-    } resetBoxes;
-    // The headless run's script watches every frame the host shows.
-    std::unique_ptr<CHeadlessRun> pRun;
-    if (CHeadlessHost* const pHeadless = drivers.HeadlessHost(); pHeadless != nullptr) {
-        const char* pszTimings = std::getenv("TARVO_TIMINGS");
-        pRun = std::make_unique<CHeadlessRun>(
-            *pHeadless, ScreenshotPath(), pszTimings != nullptr && *pszTimings == '1', nStartNs);
-        pHeadless->SetPresentObserver([&pRun] { pRun->OnPresent(); });
-    }
-    int nExitCode = 0;
+    const char* pszTimings = std::getenv("TARVO_TIMINGS");
+    auto pRun =
+        std::make_unique<CHeadlessRun>(*pHeadless, theApp, ScreenshotPath(),
+                                       pszTimings != nullptr && *pszTimings == '1', nStartNs);
+    pHeadless->SetPresentObserver([pScript = pRun.get()] { pScript->OnPresent(); });
+    return pRun;
+}
+
+// Builds the frame and shows its window. False, with the exit code, when
+// either could not be done (said on standard error).
+bool ShowMainWindow(int& nExit) {
     if (!theApp.InitInstance()) {
         if (!WindowHostError().empty()) {
             std::fprintf(stderr, "tarvo: %s\n", WindowHostError().c_str());
         }
-        nExitCode = theApp.ExitInstance();
-        return theApp.FinishProcess(nExitCode != 0 ? nExitCode : 2);
+        nExit = theApp.ExitInstance();
+        nExit = theApp.FinishProcess(nExit != 0 ? nExit : 2);
+        return false;
     }
     if (GetHostedWindow() == nullptr) {
         // The frame exists but no window could be shown for it.
@@ -230,15 +218,22 @@ int main(int argc, char** argv) {
                                                : WindowHostError().c_str());
         (void)theApp.m_pMainWnd->DestroyWindow();
         (void)theApp.ExitInstance();
-        return theApp.FinishProcess(2);
+        nExit = theApp.FinishProcess(2);
+        return false;
     }
-    // A second start asks this one to come forward: restored, in front.
+    return true;
+}
+
+// What the shown window answers besides its user: a second start asks it
+// to come forward (restored, in front); headless, a signal is the frame's
+// exit command; the headless run's tap waits for the analyser.
+void WatchWindow(CSingleInstance& instance, CSingleInstance::Role role, CExitSignals& signals,
+                 DisplayKind display, CHeadlessRun* pRun) {
     const HWND hMainWnd = theApp.m_pMainWnd->m_hWnd;
     if (role == CSingleInstance::Role::First &&
         !instance.Listen([hMainWnd] { PostMessageW(hMainWnd, WM_SYSCOMMAND, SC_RESTORE, 0); })) {
         std::fprintf(stderr, "tarvo: single instance off: cannot listen\n");
     }
-    // From here a signal is the frame's exit command.
     if (display == DisplayKind::Headless) {
         (void)signals.Watch([hMainWnd] { PostExitCommand(hMainWnd); });
     }
@@ -246,7 +241,13 @@ int main(int argc, char** argv) {
         // The idle screen comes first; the tap waits for the analyser.
         pRun->SetBeforeTap([&signals] { WaitForAnalyser(signals); });
     }
-    nExitCode = theApp.Run();
+}
+
+// Runs the window until it ends, lets go of what the run held, and
+// returns the program's exit code.
+int RunWindow(CSingleInstance& instance, CExitSignals& signals, CDriverBootstrap& drivers,
+              const CHeadlessRun* pRun, CCheckedOutput& out) {
+    int nExitCode = theApp.Run();
     if (signals.Caught() != 0) {
         nExitCode = ExitCodeForSignal(signals.Caught()); // ended early on purpose
     }
@@ -260,4 +261,66 @@ int main(int argc, char** argv) {
     }
     // Only the run without a display prints its result.
     return theApp.FinishProcess(pRun != nullptr ? out.ExitCode(nExitCode) : nExitCode);
+}
+
+// The program's window, or its run in memory without a display, from the
+// devices' choice to the exit code.
+int RunProgram(const ProgramArgs& args, int64_t nStartNs, CCheckedOutput& out) {
+    std::string error;
+    DriverConfig config;
+    if (!ChooseDriverConfig({args.input, args.output}, config, error)) {
+        return ConfigError(error);
+    }
+    CDriverBootstrap& drivers = TheDrivers();
+    if (!drivers.ConnectHost(config, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                             error)) {
+        return ConfigError(error);
+    }
+    // The host goes with this scope, on every way out, as the last thing.
+    struct HostRelease {
+        CDriverBootstrap& drivers;
+        ~HostRelease() { drivers.ReleaseHost(); }
+    } releaseHost{drivers};
+    CExitSignals signals;
+    (void)signals.Install(); // without it the signals keep their default action
+    CSingleInstance instance;
+    CSingleInstance::Role role = CSingleInstance::Role::Off;
+    int nExit = 0;
+    if (!JoinInstances(instance, signals, drivers.Display(), role, nExit)) {
+        return nExit;
+    }
+    if (!drivers.InstallAudio(config, error)) {
+        return ConfigError(error);
+    }
+    RegisterTarvoResources();
+    CWindowHost* const pHost = drivers.Host();
+    SetThreadWindowHost(pHost);
+    CHostBoxPresenter boxes(*pHost, GetCurrentThreadId());
+    ThePlainBoxes().SetInner(&boxes);
+    // Boxes after the host is gone (at the static application's end) go to
+    // standard error.
+    struct PresenterReset {
+        ~PresenterReset() { ThePlainBoxes().SetInner(nullptr); }
+    } resetBoxes;
+    const std::unique_ptr<CHeadlessRun> pRun = MakeHeadlessRun(drivers, nStartNs);
+    if (!ShowMainWindow(nExit)) {
+        return nExit;
+    }
+    WatchWindow(instance, role, signals, drivers.Display(), pRun.get());
+    return RunWindow(instance, signals, drivers, pRun.get(), out);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int64_t nStartNs = PlatformClock::NowNs();
+    InstallOutOfMemoryHandler();
+    (void)AfxSetMessageBoxPresenter(&ThePlainBoxes()); // replaces the raw default
+    ReportBrokenPipes();
+    CCheckedOutput& out = StandardOutput();
+    std::string error;
+    ProgramArgs args;
+    const ProgramAction action = ParseProgramArgs(argc, argv, args, error);
+    return action == ProgramAction::Run ? RunProgram(args, nStartNs, out)
+                                        : RunAction(action, args, error, out);
 }

@@ -10,6 +10,8 @@
 #include "ui/SkinPanel.h"
 #include "ui/SkinWrapText.h"
 
+#include <string>
+
 // The three result lines for a lag, exactly as the screen shows them.
 struct ResultLines {
     CString strMilliseconds;
@@ -42,6 +44,19 @@ public:
 
     // What the panel shows and its button measures with; may be null.
     CMeasureSource* Source() const { return m_pSource; }
+
+    // What the screen shows, as text, one a line: the status, the three
+    // result lines and, when it is not empty, the reason line.
+    std::string ShownLines() const {
+        std::string lines;
+        for (const CSkinText* pText : {m_pStatus, m_pMilliseconds, m_pFeet, m_pMeters}) {
+            lines += pText->m_strText.ToUtf8() + "\n";
+        }
+        if (m_pReason != nullptr && !m_pReason->m_strText.IsEmpty()) {
+            lines += m_pReason->m_strText.ToUtf8() + "\n";
+        }
+        return lines;
+    }
 
     CSkinText* m_pLabel = nullptr;
     CSkinText* m_pMilliseconds = nullptr;

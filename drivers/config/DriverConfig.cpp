@@ -1,6 +1,7 @@
 #include "drivers/config/DriverConfig.h"
 
 #include "drivers/config/AlsaConfigFile.h"
+#include "drivers/config/Backends.h"
 #include "drivers/config/ConfigFile.h"
 #include "platform/text/Quote.h"
 
@@ -8,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 
 namespace {
 
@@ -69,75 +71,50 @@ bool ParseSceneItem(std::string_view key, std::string_view val, SceneParams& p) 
     return false;
 }
 
-template <class Kind> struct Choice {
-    std::string_view word;
-    Kind kind;
-};
-
-// One parser for every variable that names a choice: the first word of the
-// table is the default, which an empty value also selects.
-template <class Kind, size_t N>
-bool ParseChoice(const std::string& variable, std::string_view value,
-                 const Choice<Kind> (&choices)[N], Kind& kind, std::string& error) {
-    value = Trim(value);
-    if (value.empty()) {
-        kind = choices[0].kind;
+// One parser for every value that names a backend, from its kind's table
+// (drivers/config/Backends.h): a word alone, or a prefix with a name that
+// a device could take (printable, no spaces). extra is a further word the
+// caller has handled already, listed in the message.
+template <class Kind>
+bool ParseBackendChoice(const std::string& label, std::string_view value,
+                        std::span<const BackendChoice<Kind>> choices, Kind& kind, std::string& name,
+                        std::string_view extra, std::string& error) {
+    const std::string_view trimmed = Trim(value);
+    if (trimmed.empty()) {
+        kind = choices.front().kind;
+        name.clear();
         return true;
     }
-    for (const Choice<Kind>& choice : choices) {
-        if (value == choice.word) {
-            kind = choice.kind;
-            return true;
+    for (const BackendChoice<Kind>& choice : choices) {
+        if (!choice.Named()) {
+            if (trimmed == choice.word) {
+                kind = choice.kind;
+                name.clear();
+                return true;
+            }
+            continue;
         }
+        if (trimmed.substr(0, choice.word.size()) != choice.word) {
+            continue;
+        }
+        const std::string_view rest = trimmed.substr(choice.word.size());
+        const bool bPrintable = std::all_of(rest.begin(), rest.end(), [](char c) {
+            return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F;
+        });
+        if (rest.empty() || !bPrintable) {
+            error = label + "=" + Quote(value) + ": " + std::string(choice.word) + " needs " +
+                    std::string(choice.nameWhat) + " after it, e.g. " +
+                    std::string(choice.example) + " (see tarvo --list-devices)";
+            return false;
+        }
+        kind = choice.kind;
+        name = std::string(rest);
+        return true;
     }
-    error = variable + "=" + Quote(value) + ": accepts " + std::string(choices[0].word) +
-            " (the default)";
-    for (size_t i = 1; i < N; ++i) {
-        error += (i + 1 == N ? " or " : ", ") + std::string(choices[i].word);
-    }
+    error = label + "=" + Quote(value) + ": accepts " +
+            ListChoices(choices, ChoiceList::Default, extra);
     return false;
 }
-
-// "alsa:<pcm>" is matched by its prefix (see ParseAlsaChoice); it is in
-// the tables so that an error lists it.
-constexpr std::string_view kAlsaPrefix = "alsa:";
-constexpr Choice<InputKind> kInputChoices[] = {
-    {"sim", InputKind::Sim}, {"none", InputKind::None}, {"alsa:<pcm>", InputKind::Alsa}};
-// --input also takes auto (made definite where the devices are listed).
-constexpr Choice<InputKind> kOptionInputChoices[] = {{"sim", InputKind::Sim},
-                                                     {"none", InputKind::None},
-                                                     {"alsa:<pcm>", InputKind::Alsa},
-                                                     {"auto", InputKind::Alsa}};
-constexpr Choice<OutputKind> kOutputChoices[] = {
-    {"sim", OutputKind::Sim}, {"null", OutputKind::Null}, {"alsa:<pcm>", OutputKind::Alsa}};
-
-// alsa:<pcm> with a name that ALSA could take: printable, no spaces.
-template <class Kind, size_t N>
-bool ParseAlsaChoice(const std::string& variable, std::string_view value,
-                     const Choice<Kind> (&choices)[N], Kind& kind, std::string& pcm,
-                     std::string& error) {
-    const std::string_view trimmed = Trim(value);
-    if (trimmed.substr(0, kAlsaPrefix.size()) != kAlsaPrefix) {
-        pcm.clear();
-        return ParseChoice(variable, value, choices, kind, error);
-    }
-    const std::string_view name = trimmed.substr(kAlsaPrefix.size());
-    const bool bPrintable = std::all_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F;
-    });
-    if (name.empty() || !bPrintable) {
-        error = variable + "=" + Quote(value) +
-                ": alsa: needs a PCM name after it, e.g. alsa:hw:CARD=USB,DEV=0 (see tarvo "
-                "--list-devices)";
-        return false;
-    }
-    kind = Kind::Alsa;
-    pcm = std::string(name);
-    return true;
-}
-
-constexpr Choice<DisplayKind> kDisplayChoices[] = {
-    {"auto", DisplayKind::Auto}, {"sdl", DisplayKind::Sdl}, {"headless", DisplayKind::Headless}};
 
 const char* Env(const char* name) {
     const char* value = std::getenv(name);
@@ -148,12 +125,12 @@ const char* Env(const char* name) {
 
 bool ParseInputChoiceFrom(const std::string& label, std::string_view value, InputKind& kind,
                           std::string& pcm, std::string& error) {
-    return ParseAlsaChoice(label, value, kInputChoices, kind, pcm, error);
+    return ParseBackendChoice(label, value, InputChoices(), kind, pcm, {}, error);
 }
 
 bool ParseOutputChoiceFrom(const std::string& label, std::string_view value, OutputKind& kind,
                            std::string& pcm, std::string& error) {
-    return ParseAlsaChoice(label, value, kOutputChoices, kind, pcm, error);
+    return ParseBackendChoice(label, value, OutputChoices(), kind, pcm, {}, error);
 }
 
 bool ParseInputChoice(std::string_view value, InputKind& kind, std::string& pcm,
@@ -177,7 +154,8 @@ bool ParseOutputChoice(std::string_view value, OutputKind& kind, std::string& er
 }
 
 bool ParseDisplayChoice(std::string_view value, DisplayKind& kind, std::string& error) {
-    return ParseChoice("TARVO_DISPLAY", value, kDisplayChoices, kind, error);
+    std::string name; // no display is named
+    return ParseBackendChoice("TARVO_DISPLAY", value, DisplayChoices(), kind, name, {}, error);
 }
 
 DisplayKind ResolveDisplay(DisplayKind kind, const char* pszDisplay,
@@ -241,12 +219,11 @@ bool ReadDriverConfig(const DeviceOptions& options, const FileDeviceChoices& fil
     } else {
         const Source in = PickSource(options.input, "--input", "TARVO_INPUT", file.input, file.path,
                                      file.nInputLine, "input");
-        const bool bParsed =
-            in.label == "--input"
-                ? ParseAlsaChoice(in.label, in.value, kOptionInputChoices, config.input,
-                                  config.inputPcm, error)
-                : ParseInputChoiceFrom(in.label, in.value, config.input, config.inputPcm, error);
-        if (!bParsed) {
+        // --input also takes auto, made definite where the devices are
+        // listed (drivers/install/DeviceChoice.h).
+        const std::string_view extra = in.label == "--input" ? "auto" : "";
+        if (!ParseBackendChoice(in.label, in.value, InputChoices(), config.input, config.inputPcm,
+                                extra, error)) {
             return false;
         }
         config.inputFrom = in.label;

@@ -13,6 +13,8 @@
 //                 noise=off (the default), gauss=<dB>dB (Gaussian, its
 //                 RMS) or gauss=off (the default)
 //
+// The words of each kind come from its table of backends
+// (drivers/config/Backends.h), and so do the messages that list them.
 // The command line's -i/--input and -o/--output take the same values and
 // come first; then the variables; then the user's file (ConfigFile.h); then
 // the simulator. A malformed value is an error naming where it came from

@@ -1,19 +1,14 @@
 #include "drivers/install/DriverBootstrap.h"
 
-#include "drivers/alsa/AlsaAnalyser.h"
-#include "drivers/alsa/AlsaDevices.h"
-#include "drivers/alsa/AlsaWaveOut.h"
 #include "drivers/config/AlsaConfigFile.h"
 #include "drivers/headless/HeadlessHost.h"
-#include "drivers/install/DeviceChoice.h"
-#include "drivers/null/NullWaveOut.h"
-#include "drivers/sdl/SdlHost.h"
-#include "drivers/sim/SimAnalyser.h"
-#include "drivers/sim/SimWaveOut.h"
+#include "drivers/install/Backends.h"
+#include "drivers/scene/AcousticScene.h"
 #include "platform/text/Quote.h"
+#include "platform/waveout/WaveOutBackend.h"
+#include "platform/window/WindowHost.h"
 
 #include <cstdio>
-#include <string_view>
 
 namespace {
 
@@ -34,32 +29,10 @@ bool LoadAlsaConfig(const std::string& path, AlsaConfigPtr& pConfig, std::string
     return true;
 }
 
-bool InstallOutput(const DriverConfig& config, const std::shared_ptr<CAcousticScene>& pScene,
-                   const AlsaConfigPtr& pAlsaConfig, std::string& error) {
-    const char* pszOutput = kSimWaveOutName;
-    if (config.output == OutputKind::Null) {
-        RegisterNullWaveOut();
-        pszOutput = kNullWaveOutName;
-    } else if (config.output == OutputKind::Alsa) {
-        // An unknown name is a mistake to say now; an absent device only
-        // fails the open of a measurement, in the program's error box.
-        // A definition that ALSA refuses is a mistake as well.
-        const AlsaOpenResult probe =
-            OpenAlsaPcm(config.outputPcm, SND_PCM_STREAM_PLAYBACK, pAlsaConfig);
-        // A sound server that cannot answer is said as such first.
-        if (!probe.pPcm) {
-            error = SoundServerProblem("output", config.outputPcm, false, pAlsaConfig);
-        }
-        if (error.empty()) {
-            error = ConfigMistake(config.outputFrom.c_str(), config.outputPcm, probe);
-        }
-        if (!error.empty()) {
-            return false;
-        }
-        RegisterAlsaWaveOut(config.outputPcm, pAlsaConfig);
-        pszOutput = kAlsaWaveOutName;
-    } else if (!RegisterSimWaveOut(pScene)) {
-        error = "the simulated audio output could not be registered";
+// The output the configuration names, registered and selected.
+bool InstallOutput(const BackendContext& context, std::string& error) {
+    const char* pszOutput = nullptr;
+    if (!OutputBackendOf(context.config.output).install(context, pszOutput, error)) {
         return false;
     }
     if (!SelectWaveOutBackend(pszOutput)) {
@@ -82,12 +55,7 @@ bool CDriverBootstrap::ConnectHost(const DriverConfig& config, const char* pszDi
                                    const char* pszWaylandDisplay, std::string& error) {
     ReleaseHost();
     const DisplayKind display = ResolveDisplay(config.display, pszDisplay, pszWaylandDisplay);
-    std::unique_ptr<CWindowHost> pHost;
-    if (display == DisplayKind::Headless) {
-        pHost = std::make_unique<CHeadlessHost>();
-    } else {
-        pHost = MakeSdlHost();
-    }
+    std::unique_ptr<CWindowHost> pHost = HostBackendOf(display).make();
     if (!pHost->Connect(error)) {
         return false;
     }
@@ -108,52 +76,19 @@ void CDriverBootstrap::ReleaseHost() {
 
 bool CDriverBootstrap::InstallAudio(const DriverConfig& config, std::string& error) {
     RemoveAudio();
-    AlsaConfigPtr pAlsaConfig;
-    if (config.input == InputKind::Alsa || config.output == OutputKind::Alsa) {
+    const InputBackend& input = InputBackendOf(config.input);
+    BackendContext context{config, std::make_shared<CAcousticScene>(config.scene), nullptr};
+    if (input.bAlsa || OutputBackendOf(config.output).bAlsa) {
         QuietAlsaErrors(); // our own lines say what went wrong
-        if (!LoadAlsaConfig(config.alsaConfigPath, pAlsaConfig, error)) {
+        if (!LoadAlsaConfig(config.alsaConfigPath, context.pAlsaConfig, error)) {
             return false;
         }
     }
-    auto pScene = std::make_shared<CAcousticScene>(config.scene);
-    if (!InstallOutput(config, pScene, pAlsaConfig, error)) {
-        return false;
-    }
-    if (config.input == InputKind::Sim) {
-        auto pDriver = MakeSimAnalyser(pScene);
-        if (!InstallAnalyser(pDriver)) {
-            error = "the simulated analyser could not be installed as KTX1:";
-            return false;
-        }
-        m_pSimInput = std::move(pDriver);
-    } else if (config.input == InputKind::Alsa) {
-        // A card may come later; a sound server that is not running will
-        // not, and its name would only read as a missing analyser.
-        error = SoundServerProblem("input", config.inputPcm, true, pAlsaConfig);
-        if (!error.empty()) {
-            return false;
-        }
-        auto pAnalyser = std::make_unique<CAlsaAnalyser>(config.inputPcm, pAlsaConfig);
-        if (!pAnalyser->Start(error)) {
-            // The analyser names the variable; the choice may have come
-            // from the command line or the user's file.
-            constexpr std::string_view kVariable = "TARVO_INPUT: ";
-            if (error.rfind(kVariable, 0) == 0) {
-                error = config.inputFrom + ": " + error.substr(kVariable.size());
-            }
-            return false;
-        }
-        m_pAlsaInput = std::move(pAnalyser);
-    }
-    return true;
+    return InstallOutput(context, error) && input.install(context, m_pInput, error);
 }
 
 void CDriverBootstrap::RemoveAudio() {
-    m_pAlsaInput.reset(); // stops its watcher and takes it out of KTX1:
-    if (m_pSimInput != nullptr) {
-        (void)RemoveAnalyser(m_pSimInput); // false when something took it out, which is fine
-        m_pSimInput.reset();
-    }
+    m_pInput.reset(); // takes it out of KTX1: (an ALSA input's watcher stops first)
 }
 
 int RunListDevices() {
@@ -166,7 +101,7 @@ int RunListDevices() {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         return 2;
     }
-    return PrintAlsaDevices(stdout, pAlsaConfig);
+    return ListBackendDevices(stdout, BackendContext{config, nullptr, pAlsaConfig});
 }
 
 bool LoadAlsaConfigFile(const std::string& path, AlsaConfigPtr& pConfig, std::string& error) {

@@ -16,9 +16,8 @@
 #include <memory>
 #include <string>
 
-class CAlsaAnalyser;
-class CAnalyserDriver;
 class CHeadlessHost;
+class CInstalledBackend;
 class CWindowHost;
 
 class CDriverBootstrap {
@@ -58,13 +57,13 @@ public:
 
 private:
     std::unique_ptr<CWindowHost> m_pHost;
-    DisplayKind m_display = DisplayKind::Auto; // what m_pHost was made for
-    std::shared_ptr<CAnalyserDriver> m_pSimInput;
-    std::unique_ptr<CAlsaAnalyser> m_pAlsaInput;
+    DisplayKind m_display = DisplayKind::Auto;   // what m_pHost was made for
+    std::unique_ptr<CInstalledBackend> m_pInput; // null: none put in place
 };
 
-// `tarvo --list-devices`: prints the ALSA devices (through
-// TARVO_ALSA_CONFIG's configuration when it is set); returns the exit code.
+// `tarvo --list-devices`: prints the devices of every backend that has
+// them (drivers/install/Backends.h), ALSA's through TARVO_ALSA_CONFIG's
+// configuration when it is set; returns the exit code.
 int RunListDevices();
 
 // The ALSA configuration named by path (TARVO_ALSA_CONFIG), read within its

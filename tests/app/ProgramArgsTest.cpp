@@ -1,5 +1,7 @@
 #include "app/ProgramArgs.h"
 
+#include "drivers/config/Backends.h"
+
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -194,6 +196,30 @@ TEST(ProgramArgs, HelpNamesEveryOptionVariableAndExitCode) {
          nStart = nEnd + 1, nEnd = help.find('\n', nStart)) {
         EXPECT_LE(nEnd - nStart, 80u) << help.substr(nStart, nEnd - nStart);
     }
+}
+
+// The device choices come from the backends' tables: each row is in the
+// help with what it is, however the lines are wrapped.
+TEST(ProgramArgs, HelpDescribesEveryBackend) {
+    std::string help;
+    for (const char c : HelpText()) {
+        if (c == '\n' || (c == ' ' && !help.empty() && help.back() == ' ')) {
+            help += help.empty() || help.back() == ' ' ? "" : " ";
+        } else {
+            help += c;
+        }
+    }
+    const auto shows = [&help](const auto& choices) {
+        for (const auto& choice : choices) {
+            const std::string word = std::string(choice.word) + std::string(choice.placeholder);
+            EXPECT_NE(help.find(word), std::string::npos) << word;
+            EXPECT_NE(help.find(std::string(choice.description)), std::string::npos)
+                << choice.description;
+        }
+    };
+    shows(InputChoices());
+    shows(OutputChoices());
+    shows(DisplayChoices());
 }
 
 TEST(ProgramArgs, VersionIsTheVersionRecordsWithTheCopyright) {

@@ -1,10 +1,13 @@
 #include "drivers/install/DriverBootstrap.h"
 
+#include "drivers/alsa/AlsaDevices.h"
 #include "drivers/headless/HeadlessHost.h"
+#include "drivers/install/Backends.h"
 #include "platform/devio/DevIo.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/waveout/WaveOutBackend.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -104,6 +107,43 @@ TEST(DriverBootstrap, ASoundServerThatCannotAnswerIsOneLine) {
         EXPECT_FALSE(AnalyserPresent());
     }
     unlink(path);
+}
+
+} // namespace
+
+namespace {
+
+// What print writes, and its exit code in nExit.
+template <class Print> std::string Printed(Print print, int& nExit) {
+    std::FILE* pFile = std::tmpfile();
+    if (pFile == nullptr) {
+        return "(no temporary file)";
+    }
+    nExit = print(pFile);
+    std::rewind(pFile);
+    std::string text;
+    for (int c = std::fgetc(pFile); c != EOF; c = std::fgetc(pFile)) {
+        text += static_cast<char>(c);
+    }
+    std::fclose(pFile);
+    return text;
+}
+
+// The input and the output both list ALSA's devices; the listing shows
+// them once.
+TEST(DriverBootstrap, EachListingIsPrintedOnce) {
+    int nListed = -1;
+    int nAlsa = -1;
+    const DriverConfig config;
+    const std::string listed = Printed(
+        [&config](std::FILE* p) {
+            return ListBackendDevices(p, {config, nullptr, nullptr});
+        },
+        nListed);
+    const std::string alsa =
+        Printed([](std::FILE* p) { return PrintAlsaDevices(p, nullptr); }, nAlsa);
+    EXPECT_EQ(listed, alsa);
+    EXPECT_EQ(nListed, nAlsa);
 }
 
 } // namespace

@@ -1,0 +1,83 @@
+#include "drivers/config/Backends.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every row of a kind's table is a value that the parser takes, to that
+// row's kind (a named row with its name), and a value no row takes is
+// refused by a message that names every row.
+template <class Kind, class Parse>
+void EveryRowParses(std::span<const BackendChoice<Kind>> choices, Parse parse,
+                    const char* pszLabel) {
+    std::string unknownError;
+    Kind kind{};
+    std::string name;
+    EXPECT_FALSE(parse("no-such-backend", kind, name, unknownError));
+    for (const BackendChoice<Kind>& choice : choices) {
+        const std::string value =
+            std::string(choice.word) + (choice.Named() ? "dev:CARD=X,DEV=0" : "");
+        std::string error;
+        name = "left over";
+        ASSERT_TRUE(parse(value, kind, name, error)) << pszLabel << " " << value << ": " << error;
+        EXPECT_EQ(kind, choice.kind) << value;
+        EXPECT_EQ(name, choice.Named() ? "dev:CARD=X,DEV=0" : "") << value;
+        EXPECT_NE(unknownError.find(std::string(choice.word) + std::string(choice.placeholder)),
+                  std::string::npos)
+            << unknownError;
+        if (choice.Named()) {
+            // The prefix alone, or a name no device could have, says what
+            // is missing with an example.
+            for (const std::string& bad : {std::string(choice.word), value + " x"}) {
+                EXPECT_FALSE(parse(bad, kind, name, error)) << bad;
+                EXPECT_NE(error.find(std::string(choice.example)), std::string::npos) << error;
+            }
+        }
+    }
+    // The first row is the default, which an empty value also selects.
+    std::string error;
+    ASSERT_TRUE(parse("  ", kind, name, error));
+    EXPECT_EQ(kind, choices.front().kind);
+}
+
+TEST(Backends, EveryRowIsAValueTheParserTakes) {
+    EveryRowParses(
+        InputChoices(),
+        [](const std::string& v, InputKind& k, std::string& n, std::string& e) {
+            return ParseInputChoice(v, k, n, e);
+        },
+        "input");
+    EveryRowParses(
+        OutputChoices(),
+        [](const std::string& v, OutputKind& k, std::string& n, std::string& e) {
+            return ParseOutputChoice(v, k, n, e);
+        },
+        "output");
+    EveryRowParses(
+        DisplayChoices(),
+        [](const std::string& v, DisplayKind& k, std::string& n, std::string& e) {
+            n.clear();
+            return ParseDisplayChoice(v, k, e);
+        },
+        "display");
+}
+
+TEST(Backends, ListsReadAsSentences) {
+    struct Case {
+        std::string list;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {ListChoices(OutputChoices(), ChoiceList::Plain), "sim, null or alsa:<pcm>"},
+        {ListChoices(InputChoices(), ChoiceList::Default, "auto"),
+         "sim (the default), none, alsa:<pcm> or auto"},
+        {ListChoices(OutputChoices(), ChoiceList::Described),
+         "sim (default: plays into the simulated room), null or alsa:<pcm> (an ALSA playback "
+         "device)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.list, c.expected);
+    }
+}
+
+} // namespace

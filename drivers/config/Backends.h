@@ -1,11 +1,12 @@
 // The backends a user can name, one table per kind: the analyser input, the
 // audio output and the window host. Each row is how the backend is named
 // (a word alone, or a prefix before a device name), what it is, for --help,
-// and its kind. Parsing, its error texts and --help read these tables; what
-// makes each backend and lists its devices is the matching table in
+// its kind, and what it is called on the screen. Parsing, its error texts and --help read these
+// tables; what makes each backend and lists its devices is the matching table in
 // drivers/install/Backends.h, held to these rows by the compiler.
 #pragma once
 
+#include "drivers/config/DeviceNames.h"
 #include "drivers/config/DriverConfig.h"
 
 #include <cstddef>
@@ -22,10 +23,15 @@ template <class Kind> struct BackendChoice {
     // What the choice is, for --help; empty when the word says it.
     std::string_view description;
     Kind kind;
+    // What the window's title and the output call a word alone
+    // ("simulated analyser"; see DeviceNames.h).
+    std::string_view shownAs = {};
     // A named choice: an example of the whole value and what the name is,
-    // for the message when the name is missing or malformed.
+    // for the message when the name is missing or malformed, and the name
+    // for people.
     std::string_view example = {};
     std::string_view nameWhat = {};
+    std::string (*describe)(const std::string& name) = nullptr;
 
     bool Named() const { return !placeholder.empty(); }
 };
@@ -34,17 +40,17 @@ template <class Kind> struct BackendChoice {
 // empty value also selects. Each kind's rows follow its enumeration, so
 // that a kind indexes its row.
 inline constexpr BackendChoice<InputKind> kInputChoices[] = {
-    {"sim", "", "the simulated analyser", InputKind::Sim},
-    {"none", "", "", InputKind::None},
-    {"alsa:", "<pcm>", "an ALSA capture device; see --list-devices", InputKind::Alsa,
-     "alsa:hw:CARD=USB,DEV=0", "a PCM name"},
+    {"sim", "", "the simulated analyser", InputKind::Sim, "simulated analyser"},
+    {"none", "", "", InputKind::None, "none"},
+    {"alsa:", "<pcm>", "an ALSA capture device; see --list-devices", InputKind::Alsa, "",
+     "alsa:hw:CARD=USB,DEV=0", "a PCM name", &DescribeAlsaPcm},
 };
 
 inline constexpr BackendChoice<OutputKind> kOutputChoices[] = {
-    {"sim", "", "plays into the simulated room", OutputKind::Sim},
-    {"null", "", "", OutputKind::Null},
-    {"alsa:", "<pcm>", "an ALSA playback device", OutputKind::Alsa, "alsa:hw:CARD=USB,DEV=0",
-     "a PCM name"},
+    {"sim", "", "plays into the simulated room", OutputKind::Sim, "simulated output"},
+    {"null", "", "", OutputKind::Null, "null output"},
+    {"alsa:", "<pcm>", "an ALSA playback device", OutputKind::Alsa, "", "alsa:hw:CARD=USB,DEV=0",
+     "a PCM name", &DescribeAlsaPcm},
 };
 
 inline constexpr BackendChoice<DisplayKind> kDisplayChoices[] = {
@@ -80,6 +86,15 @@ inline std::span<const BackendChoice<DisplayKind>> DisplayChoices() {
 // its description in brackets, the first's as "(default: ...)" (Described,
 // for --help).
 enum class ChoiceList { Plain, Default, Described };
+
+// What the screen and the output call the choice of kind, with the name
+// of a named one.
+template <class Kind>
+std::string ShownName(std::span<const BackendChoice<Kind>> choices, Kind kind,
+                      const std::string& name) {
+    const BackendChoice<Kind>& choice = choices[static_cast<size_t>(kind)];
+    return choice.describe != nullptr ? choice.describe(name) : std::string(choice.shownAs);
+}
 
 // The choices as texts list them; extra ("auto") goes last, after "or".
 template <class Kind>

@@ -1,5 +1,6 @@
 #include "drivers/config/DeviceNames.h"
 
+#include "drivers/config/Backends.h"
 #include "platform/text/Quote.h"
 
 #include <alsa/asoundlib.h>
@@ -55,28 +56,8 @@ std::string DescribeAlsaPcm(const std::string& pcm) {
 
 DeviceNames DescribeDevices(const DriverConfig& config) {
     DeviceNames names;
-    switch (config.input) {
-    case InputKind::Sim:
-        names.input = "simulated analyser";
-        names.inputSimulated = true;
-        break;
-    case InputKind::None:
-        names.input = "none";
-        break;
-    case InputKind::Alsa:
-        names.input = DescribeAlsaPcm(config.inputPcm);
-        break;
-    }
-    switch (config.output) {
-    case OutputKind::Sim:
-        names.output = "simulated output";
-        break;
-    case OutputKind::Null:
-        names.output = "null output";
-        break;
-    case OutputKind::Alsa:
-        names.output = DescribeAlsaPcm(config.outputPcm);
-        break;
-    }
+    names.input = ShownName(InputChoices(), config.input, config.inputPcm);
+    names.inputSimulated = config.input == InputKind::Sim;
+    names.output = ShownName(OutputChoices(), config.output, config.outputPcm);
     return names;
 }

@@ -63,21 +63,28 @@ TEST(Backends, EveryRowIsAValueTheParserTakes) {
 }
 
 TEST(Backends, ListsReadAsSentences) {
+    constexpr BackendChoice<DisplayKind> kRows[] = {
+        {"a", "", "the first", DisplayKind::Auto},
+        {"b:", "<name>", "", DisplayKind::Sdl},
+        {"c", "", "the third", DisplayKind::Headless},
+    };
     struct Case {
-        std::string list;
+        ChoiceList style;
+        std::string_view extra;
         const char* expected;
     };
     const Case cases[] = {
-        {ListChoices(OutputChoices(), ChoiceList::Plain), "sim, null or alsa:<pcm>"},
-        {ListChoices(InputChoices(), ChoiceList::Default, "auto"),
-         "sim (the default), none, alsa:<pcm> or auto"},
-        {ListChoices(OutputChoices(), ChoiceList::Described),
-         "sim (default: plays into the simulated room), null or alsa:<pcm> (an ALSA playback "
-         "device)"},
+        {ChoiceList::Plain, "", "a, b:<name> or c"},
+        {ChoiceList::Default, "d", "a (the default), b:<name>, c or d"},
+        {ChoiceList::Described, "", "a (default: the first), b:<name> or c (the third)"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.list, c.expected);
+        EXPECT_EQ(ListChoices(std::span<const BackendChoice<DisplayKind>>(kRows), c.style, c.extra),
+                  c.expected);
     }
+    EXPECT_EQ(ListChoices(std::span<const BackendChoice<DisplayKind>>(kRows).first(1),
+                          ChoiceList::Default),
+              "a (the default)");
 }
 
 } // namespace

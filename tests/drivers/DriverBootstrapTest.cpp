@@ -130,7 +130,7 @@ template <class Print> std::string Printed(Print print, int& nExit) {
 }
 
 // The input and the output both list ALSA's devices; the listing shows
-// them once.
+// them once, and its exit code is the first listing's that failed.
 TEST(DriverBootstrap, EachListingIsPrintedOnce) {
     int nListed = -1;
     int nAlsa = -1;
@@ -142,8 +142,12 @@ TEST(DriverBootstrap, EachListingIsPrintedOnce) {
         nListed);
     const std::string alsa =
         Printed([](std::FILE* p) { return PrintAlsaDevices(p, nullptr); }, nAlsa);
-    EXPECT_EQ(listed, alsa);
-    EXPECT_EQ(nListed, nAlsa);
+    const size_t nAt = listed.find(alsa);
+    ASSERT_NE(nAt, std::string::npos) << listed;
+    EXPECT_EQ(listed.find(alsa, nAt + 1), std::string::npos) << listed;
+    if (nAlsa != 0) {
+        EXPECT_EQ(nListed, nAlsa);
+    }
 }
 
 } // namespace

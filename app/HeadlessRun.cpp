@@ -96,8 +96,7 @@ void CHeadlessRun::Report(CTarvoView& view) {
     CCheckedOutput& out = StandardOutput();
     if ((!m_screenshotPath.empty() || DefaultScreenshotPath(m_screenshotPath, bMade, error)) &&
         WritePng(m_screenshotPath, screen.data(), nWidth, nHeight, error)) {
-        (void)out.Write(PrintablePath(m_screenshotPath) + "
-");
+        (void)out.Write(PrintablePath(m_screenshotPath) + "\n");
     } else {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         m_bFailed = true;

@@ -23,7 +23,7 @@ struct ProgramArgs {
     std::string input;
     std::string output;
     bool bSaveConfig = false; // write the chosen devices into the user's file
-    std::string saveFolder; // for Measure: where each window is saved; empty: not saved
+    std::string saveFolder;   // for Measure: where each window is saved; empty: not saved
 };
 
 // What the arguments ask for, also in args (with --measure's count and

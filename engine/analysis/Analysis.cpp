@@ -87,6 +87,8 @@ ChannelPair FindArrivals(const int16_t* pChannel1, const int16_t* pChannel2,
 // What decides whether a channel's arrival can be trusted. The click (64 samples: a rise of 20
 // to its peak, a near-flat top, then silence) crosses half its peak about 10 samples after it
 // starts; noise moves that crossing, and noise loud enough can cross first.
+// Judged by its RMS alone, the noise could hide one loud sample that nearly crossed; such a
+// sample must also stay under a quarter of the top.
 //
 // The noise is judged on the samples before the click: the window's samples up to kGuardSamples
 // before the arrival. Later samples would hold the room's reflections of the click, which are
@@ -112,7 +114,7 @@ constexpr int kMaxQuietSamples = 4096;
 // be met: they would need every one of at least kMinQuietSamples noise samples to lie below a
 // seventeenth of the window's largest, or their RMS below a 48th of it.
 constexpr int kClearOverNoisePeak = 17;
-constexpr int kClearOverNoiseRms = 36;
+constexpr int kClearOverNoiseRms = 48;
 // Noise alone reaches 7 times its RMS once in several million windows (Gaussian) and never more
 // than 1.8 times (uniform): a peak below 8 times the RMS is nothing that noise could not make.
 constexpr int kStandOutOverNoiseRms = 8;

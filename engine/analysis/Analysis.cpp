@@ -386,7 +386,7 @@ bool RiseSteepens(const int16_t* pChannel, int nArrival, int nNoisePeak) {
     for (int k = nFoot + kSlopeSpan; k <= nEarly; ++k) {
         nBefore = std::max(nBefore, slope(k));
     }
-    const int nLimit = nBefore + nBefore / 2 + 4 * nNoisePeak;
+    const int nLimit = nBefore + nBefore / 4 + 4 * nNoisePeak;
     for (int k = nEarly + 1; k < nEnd; ++k) {
         if (slope(k) > nLimit) {
             return true;

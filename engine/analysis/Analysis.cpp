@@ -363,7 +363,7 @@ bool Clipped(const int16_t* pChannel, int nArrival) {
 
 // A later path that starts while the first click still rises adds its own rise to it: the rise
 // steepens. The click's own rise never does once past its foot (a loudspeaker only rounds it
-// off), so a rise that steepens by half again, beyond what noise can do, holds a second path
+// off), so a rise that steepens by a quarter, beyond what noise can do, holds a second path
 // whose share of the top cannot be told, and its half is not to be trusted. The rise is judged
 // from its foot, where it leaves the noise, so that a half already moved late does not hide it.
 constexpr int kSlopeSpan = 4;

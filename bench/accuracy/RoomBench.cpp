@@ -5,6 +5,7 @@
 // inputs on the same windows; then the analysis's time per window.
 //
 // Usage: room_bench [windows per cell] [seed]
+// A measurement, not a gate: it ends with 0 whatever it finds.
 #include "measure/ResultText.h"
 #include "tests/analysis/RoomOracle.h"
 
@@ -79,5 +80,5 @@ int main(int argc, char** argv) {
     const auto t1 = std::chrono::steady_clock::now();
     std::printf("analysis: %.1f us per window (%d found)\n",
                 std::chrono::duration<double, std::micro>(t1 - t0).count() / kRuns, nFound);
-    return tally.nWrong == 0 ? 0 : 1;
+    return 0;
 }

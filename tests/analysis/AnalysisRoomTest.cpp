@@ -5,6 +5,7 @@
 // the direct paths' truth.
 #include "RoomWindows.h"
 #include "engine/analysis/Analysis.h"
+#include "signal/SignalState.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -138,4 +139,39 @@ TEST(AnalyseImpulseRoom, LoudspeakerInAQuietRoom) {
             }
         }
     }
+}
+
+// A click a second after the last, in a hall whose sound takes 2.5 s to
+// fall by 60 dB: the window opens on the last click's tail. A window that is
+// refused says to wait a moment, not that the room is noisy.
+TEST(AnalyseImpulseRoom, BackToBackInAHallSaysTheRoomStillRings) {
+    testwindows::Rng rng(5);
+    roomwindows::Renderer renderer;
+    roomwindows::Window w;
+    w.nWindow = 9 * kBlockSamples;
+    int nRinging = 0;
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        Spec s = roomwindows::DrawSpec(rng, Class::Hall, kNoNoise);
+        s.bPreviousClick = true;
+        s.room.dRt60 = 2.5;
+        renderer.Render(s, rng, w);
+        const ImpulseResult r = AnalyseImpulse(w.ch1.data(), w.ch2.data(), w.nWindow);
+        EXPECT_NE(r.reason, MeasureReason::Noisy1);
+        EXPECT_NE(r.reason, MeasureReason::Noisy2);
+        nRinging += r.reason == MeasureReason::Ringing ? 1 : 0;
+    }
+    EXPECT_GT(nRinging, 0);
+}
+
+// The room plays the click the player plays: the generator's 64 values, one
+// a frame, each step of the rise held for two samples.
+TEST(AnalyseImpulseRoom, TheRoomPlaysTheClickThePlayerPlays) {
+    int16_t played[kClickSamples];
+    SignalState state;
+    state.GenerateClick(true, played, kClickSamples);
+    for (int k = 0; k < kClickSamples; ++k) {
+        EXPECT_EQ(room::ClickSample(k), played[k]) << k;
+    }
+    EXPECT_EQ(room::ClickSample(kClickSamples), 0.0);
 }

@@ -386,6 +386,9 @@ bool RiseSteepens(const int16_t* pChannel, int nArrival, int nNoisePeak) {
     for (int k = nFoot + kSlopeSpan; k <= nEarly; ++k) {
         nBefore = std::max(nBefore, slope(k));
     }
+    if (nBefore <= 0) {
+        return false; // a lone pulse: no rise to judge
+    }
     const int nLimit = nBefore + nBefore / 4 + 4 * nNoisePeak;
     for (int k = nEarly + 1; k < nEnd; ++k) {
         if (slope(k) > nLimit) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace room {
 
@@ -112,6 +113,79 @@ std::vector<Tap> Images(const Axis (&axes)[3], double dDirectFactor, double dMax
 }
 
 } // namespace
+
+namespace {
+
+struct Preset {
+    std::string_view name;
+    RoomSpec spec;
+};
+
+RoomSpec Shoebox(double dW, double dD, double dH, double dRt60, Point source, Point mic2,
+                 Point mic1) {
+    RoomSpec r;
+    r.dWidth = dW;
+    r.dDepth = dD;
+    r.dHeight = dH;
+    r.dRt60 = dRt60;
+    r.source = source;
+    r.mic2 = mic2;
+    r.mic1 = mic1;
+    return r;
+}
+
+const Preset* Presets(int& nCount) {
+    static const Preset presets[] = {
+        {"living", Shoebox(5.0, 4.0, 2.5, 0.4, {1.0, 2.0, 1.2}, {1.3, 2.0, 1.2}, {4.0, 2.0, 1.2})},
+        {"classroom",
+         Shoebox(9.0, 7.0, 3.2, 0.8, {1.0, 3.5, 1.5}, {1.4, 3.5, 1.5}, {7.0, 3.2, 1.2})},
+        {"hall",
+         Shoebox(25.0, 18.0, 10.0, 2.0, {2.0, 9.0, 2.0}, {2.5, 9.0, 2.0}, {20.0, 8.0, 1.5})},
+        {"floor",
+         [] {
+             RoomSpec r =
+                 Shoebox(5.0, 4.0, 2.6, 0.5, {1.0, 2.0, 0.6}, {1.3, 2.0, 0.6}, {3.7, 2.0, 0.6});
+             r.dFloorFactor = 0.95;
+             return r;
+         }()},
+        {"wall",
+         [] {
+             RoomSpec r =
+                 Shoebox(5.0, 4.0, 2.6, 0.5, {3.5, 2.0, 1.2}, {3.2, 2.0, 1.2}, {0.15, 2.3, 1.2});
+             r.dWallFactor = 0.9;
+             return r;
+         }()},
+        {"column",
+         [] {
+             RoomSpec r =
+                 Shoebox(5.0, 4.0, 2.5, 0.4, {1.0, 2.0, 1.2}, {1.3, 2.0, 1.2}, {4.0, 2.0, 1.2});
+             r.dFloorFactor = 0.95;
+             r.dDirect1 = 0.2;
+             return r;
+         }()},
+    };
+    nCount = static_cast<int>(std::size(presets));
+    return presets;
+}
+
+} // namespace
+
+int FindRoomPreset(std::string_view name) {
+    int nCount = 0;
+    const Preset* pPresets = Presets(nCount);
+    for (int i = 0; i < nCount; ++i) {
+        if (pPresets[i].name == name) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+RoomSpec RoomPreset(int nPreset) {
+    int nCount = 0;
+    const Preset* pPresets = Presets(nCount);
+    return pPresets[std::clamp(nPreset, 0, nCount - 1)].spec;
+}
 
 double ClickSample(int k) {
     if (k < 0 || k >= kClickLength) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace room {
@@ -105,6 +106,13 @@ private:
     double m_dTailStart = 0.0; // samples after each direct sound where the tail takes over
     double m_dTailLevel = 0.0; // the tail's RMS per sample at its start, per unit of direct gain
 };
+
+// The simulator's rooms, fixed geometries by name: living, classroom, hall,
+// floor (loudspeaker and measured microphone low over a hard floor), wall
+// (the measured microphone 15 cm from a hard wall) and column (something in
+// the direct path to the measured microphone). -1: no such room.
+int FindRoomPreset(std::string_view name);
+RoomSpec RoomPreset(int nPreset);
 
 // The played click: a rise of 3200 every second sample to 32000 over 20
 // samples, then 2 down every second sample, 64 samples in all.

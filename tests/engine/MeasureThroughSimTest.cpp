@@ -119,7 +119,7 @@ TEST_F(MeasureThroughSim, EachFaultyRoomGivesItsOwnReason) {
     };
     const Room rooms[] = {
         {"microphones swapped", 11.0, 1.0, MeasureReason::Swapped},
-        {"both microphones at the same distance", 5.0, 5.0, MeasureReason::Swapped},
+        {"both microphones at the same distance", 5.0, 5.0, MeasureReason::SameSignal},
     };
     SceneParams p;
     Start(p);

@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"Clean", OutputKind::Sim, 1.0, 11.0, MeasureReason::None},
         ReasonCase{"SilentOutput", OutputKind::Null, 1.0, 11.0, MeasureReason::NoOutput},
         ReasonCase{"Swapped", OutputKind::Sim, 11.0, 1.0, MeasureReason::Swapped},
-        ReasonCase{"NoLagAtAll", OutputKind::Sim, 5.0, 5.0, MeasureReason::Swapped},
+        ReasonCase{"NoLagAtAll", OutputKind::Sim, 5.0, 5.0, MeasureReason::SameSignal},
         ReasonCase{"ReferenceDeaf", OutputKind::Sim, 950.0, 100.0, MeasureReason::NoClick2}),
     [](const ::testing::TestParamInfo<ReasonCase>& param) { return param.param.pName; });
 

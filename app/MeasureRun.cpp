@@ -83,6 +83,9 @@ std::vector<ImpulseResult> Measure(CTarvoApp& app, const ProgramArgs& args) {
         std::this_thread::sleep_until(nextStart);
         nextStart += kMeasurePeriod;
         progress.Show(i, args.nCount);
+        // The last click's ringing is not this one's noise: wait (bounded)
+        // for both inputs to fall back to their floor, then measure anyway.
+        (void)app.WaitForQuiet();
         results.push_back(app.MeasureLag());
         progress.Clear();
         Print(ReportMeasurement(args.format, i, results.back()));

@@ -216,8 +216,9 @@ Environment:
   TARVO_INSTANCE_DIR  the folder of the single-instance lock and socket
                       (default $XDG_RUNTIME_DIR/tarvo, else /tmp/tarvo-<uid>)
 
-The longest lag that can be measured is about 850 ms with the simulator, and
-less through a sound server, whose buffering delays the recording.
+The longest lag that can be measured is 898 ms less the reference's own delay
+(about 897 ms with the simulator), counted from when the click leaves the
+output: the same idle or loaded, on a hw: device or through a sound server.
 
 Exit status:
   0  the lag was found (by every measurement with --measure), or the window

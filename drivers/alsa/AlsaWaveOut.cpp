@@ -65,6 +65,7 @@ public:
     MMRESULT Write(const WAVEHDR& header) override;
     MMRESULT PlayedFrames(int64_t& nPlayed) override;
     void WaitForPlayed(int64_t nFrame) override;
+    bool FrameTimeNs(int64_t nFrame, int64_t& nNs) override;
     void Interrupt() override {
         const uint64_t nOne = 1;
         (void)!write(m_nWakeFd, &nOne, sizeof nOne); // refused only on overflow
@@ -190,6 +191,25 @@ MMRESULT CAlsaWaveOutStream::PlayedFrames(int64_t& nPlayed) {
     }
     nPlayed = m_nPlayed;
     return MMSYSERR_NOERROR;
+}
+
+bool CAlsaWaveOutStream::FrameTimeNs(int64_t nFrame, int64_t& nNs) {
+    std::lock_guard guard(m_mutex);
+    snd_pcm_t* p = m_pPcm.get();
+    snd_pcm_sframes_t nDelay = 0;
+    // Only a running stream's delay says when its frames sound: before the
+    // start nothing moves, after an underrun the count starts again.
+    if (m_nFailure != MMSYSERR_NOERROR || nFrame < 0 || nFrame >= m_nWritten ||
+        snd_pcm_state(p) != SND_PCM_STATE_RUNNING || snd_pcm_delay(p, &nDelay) < 0) {
+        return false;
+    }
+    const int64_t nNowNs = PlatformClock::NowNs();
+    // The next frame written (m_nWritten) leaves nDelay frames from now.
+    const int64_t nAhead = static_cast<int64_t>(nDelay) - (m_nWritten - nFrame);
+    const int64_t nRate = m_format.nSamplesPerSec;
+    nNs = nAhead >= 0 ? nNowNs + PlatformClock::FramesToNs(nAhead, nRate)
+                      : nNowNs - PlatformClock::FramesToNs(-nAhead, nRate);
+    return true;
 }
 
 void CAlsaWaveOutStream::WaitForPlayed(int64_t nFrame) {

@@ -41,6 +41,15 @@ void CPacedWaveOutStream::WaitForPlayed(int64_t nFrame) {
     PlatformClock::WaitUntil(m_wake, lock, nDueNs, [&] { return m_bInterrupted; });
 }
 
+bool CPacedWaveOutStream::FrameTimeNs(int64_t nFrame, int64_t& nNs) {
+    std::lock_guard guard(m_mutex);
+    if (nFrame < m_nFloor || nFrame >= m_nWritten) {
+        return false;
+    }
+    nNs = PlatformClock::FramesToNs(m_nOffset + nFrame, m_format.nSamplesPerSec);
+    return true;
+}
+
 void CPacedWaveOutStream::Interrupt() {
     {
         std::lock_guard guard(m_mutex);

@@ -28,6 +28,9 @@ public:
     MMRESULT PlayedFrames(int64_t& nPlayed) override;
     void WaitForPlayed(int64_t nFrame) override;
     void Interrupt() override;
+    // Exact: the frame's place on the timeline. Frames written before the
+    // stream last ran dry have all played, when exactly is no longer known.
+    bool FrameTimeNs(int64_t nFrame, int64_t& nNs) override;
 
 protected:
     const WAVEFORMATEX& Format() const { return m_format; }

@@ -97,15 +97,16 @@ ImpulseResult CTarvoApp::MeasureLag(void (*pfnShowMeasuring)(void*), void* pCont
     (void)m_capture.WaitUntilSettled(kSettleWaitMs);
     m_capture.Begin();
     // Start reports its own failure; the window still runs its length.
+    const int64_t nHandOverNs = PlatformClock::NowNs();
     const bool bStarted = m_player.Start();
     if (bStarted) {
         // The window is counted from the click's departure, so the output's
         // latency (small when idle, larger under load or through a sound
         // server) does not eat into it. An output that cannot tell is taken
-        // to play at once.
+        // to play the click as it is handed over, as the window used to.
         int64_t nLeaveNs = 0;
         if (!m_player.ClickLeavesAtNs(nLeaveNs)) {
-            nLeaveNs = PlatformClock::NowNs();
+            nLeaveNs = nHandOverNs;
         }
         m_capture.PlaceClick(nLeaveNs);
         // Past the window's span and the look-ahead, a capture that has not

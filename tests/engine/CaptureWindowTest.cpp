@@ -7,8 +7,12 @@
 #include "platform/clock/Clock.h"
 #include "tests/support/Eventually.h"
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -294,6 +298,57 @@ TEST_F(AnchoredWindow, AWindowTheCaptureDidNotFillIsRefused) {
     EXPECT_FALSE(Engine().m_capture.WaitUntilFilled(0));
     Engine().m_capture.End();
     ExpectNotFound(Analyse(), MeasureReason::CaptureGap);
+}
+
+} // namespace
+
+namespace {
+
+// Before a click that follows another, the engine waits for the room to
+// fall back to its noise floor: the last click's ringing would otherwise be
+// taken for this one's noise. It wakes on the capture's blocks and gives up
+// after its bound, so a room that never quietens is measured anyway.
+class QuietWait : public CaptureWindow {
+public:
+    // Feeds one block of noise at nLevel on both inputs, read after the
+    // wait began.
+    void FeedNoise(int16_t nLevel) {
+        Block b;
+        for (size_t i = 0; i < b.size(); ++i) {
+            b[i] = static_cast<int16_t>(i % 2 == 0 ? nLevel : -nLevel);
+        }
+        Feed({{b, b}});
+    }
+};
+
+TEST_F(QuietWait, WaitsForABlockBackAtTheFloorAndNoLonger) {
+    for (int i = 0; i < 5; ++i) {
+        FeedNoise(10); // the room's floor
+    }
+    FeedNoise(3000); // the last click still ringing
+    auto quiet =
+        std::async(std::launch::async, [&] { return Engine().m_capture.WaitForQuiet(20000); });
+    FeedNoise(1000);
+    FeedNoise(100); // 20 dB over the floor: still ringing
+    EXPECT_EQ(quiet.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    FeedNoise(19); // within 6 dB of the floor
+    EXPECT_TRUE(quiet.get());
+}
+
+TEST_F(QuietWait, ARoomThatNeverQuietensIsWaitedForOnlyUntilTheBound) {
+    for (int i = 0; i < 5; ++i) {
+        FeedNoise(10);
+    }
+    FeedNoise(3000);
+    auto quiet =
+        std::async(std::launch::async, [&] { return Engine().m_capture.WaitForQuiet(300); });
+    // Blocks keep coming while it waits, all loud: it ends at its bound all
+    // the same.
+    for (int i = 0; i < 10; ++i) {
+        FeedNoise(3000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    EXPECT_FALSE(quiet.get());
 }
 
 } // namespace

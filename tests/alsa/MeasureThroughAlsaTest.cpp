@@ -73,6 +73,26 @@ TEST_F(MeasureThroughAlsa, TheCardsOwnDelaysGiveTheLagToTheSample) {
     }
 }
 
+// A sound server's stream sends silence before it really runs; a script's
+// first measurement, right after the start, lost its click in it ("heard
+// no click", or a reference "too noisy" with its click cut). The window now
+// opens only on frames the device really captured.
+TEST_F(MeasureThroughAlsa, TheFirstMeasurementAfterTheStartIsNotLostInAStartsSilence) {
+    TestCardSpec spec;
+    spec.nStartSilenceFrames = 2 * kBlockSamples; // two blocks, as seen through a sound server
+    CTestCard::Create("card", spec);
+    std::string error;
+    bool bOk = false;
+    Install("alsa:card", "alsa:card", error, bOk);
+    ASSERT_TRUE(bOk) << error;
+    m_pApp = std::make_unique<CTarvoApp>();
+    ASSERT_TRUE(m_pApp->StartCaptureThread());
+    ASSERT_TRUE(m_pApp->WaitForCaptureSetUp(10000));
+    const ImpulseResult r = m_pApp->MeasureLag();
+    EXPECT_TRUE(r.found) << ReasonWord(r.reason);
+    EXPECT_EQ(r.lagSamples, spec.room.MeasDelaySamples() - spec.room.RefDelaySamples());
+}
+
 // One fault of the capture while the window is open: the capture recovers
 // (prepares, starts again) and reads on, but the frames lost in between
 // cannot be counted. Joined across the hole, the window gave a lag short by

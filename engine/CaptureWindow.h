@@ -27,7 +27,7 @@ class CWinThread;
 // own delay.
 inline constexpr int kPreClickSamples = 4410; // 100 ms: noise to judge the reference's click by
 // Captured past the window, to tell a click that came too late from none.
-inline constexpr int kLookAheadSamples = 4410;
+inline constexpr int kLookAheadSamples = 2 * kBlockSamples; // 200 ms
 // The capture keeps this much of a window: the history, the look-ahead and
 // the block in which the window's span ends.
 inline constexpr int kRingSamples = kHistorySamples + kLookAheadSamples + kBlockSamples;

@@ -102,9 +102,13 @@ public:
     // histories hold: with NoAnalyser when the analyser was missing as the
     // window opened or as it closed; with NoOutput when bClickPlayed is
     // false; with CaptureGap when the window did not receive an unbroken
-    // run of blocks (a read that delivered nothing, the device removed and
-    // back, the hardware set up again), since blocks on either side of a
-    // gap no longer line up in time.
+    // run of frames (a read that delivered nothing, the device removed and
+    // back, the hardware set up again, a recovery or a restart of the
+    // driver's stream, frames skipped, a stream that had only just started)
+    // or, anchored, was not filled, since frames on either side of a gap no
+    // longer line up in time. Anchored, it analyses the window's view and
+    // names a click that input 1 heard only in the look-ahead beyond the
+    // window.
     ImpulseResult Analyse(bool bClickPlayed);
 
 private:

@@ -99,6 +99,9 @@ ImpulseResult CTarvoApp::MeasureLag(void (*pfnShowMeasuring)(void*), void* pCont
     // Start reports its own failure; the window still runs its length.
     const int64_t nHandOverNs = PlatformClock::NowNs();
     const bool bStarted = m_player.Start();
+    // The UI thread blocks in the waits below, which do not present what it
+    // drew; a sleep does, so the screen shows "Measuring" for the window.
+    Sleep(0);
     if (bStarted) {
         // The window is counted from the click's departure, so the output's
         // latency (small when idle, larger under load or through a sound

@@ -266,8 +266,14 @@ Environment:
                         level=<-120..0>dB   the click's level at the inputs
                         noise=<-120..0>dB   noise at that level, or noise=off
                         gauss=<-120..0>dB   Gaussian noise at that level
+                        room=living|classroom|hall|floor|wall|column
+                                            a room with walls (README lists
+                                            each one's lag)
+                        speaker=<Hz>[/2|/4] a loudspeaker's high-pass
+                        invert=1|2          that input wired upside down
   TARVO_SCREENSHOT    the PNG a run without a display writes its screen to
-                      (default tarvo-screen-<uid>.png in $TMPDIR or /tmp)
+                      (default $XDG_RUNTIME_DIR/tarvo-screen.png, else a
+                      fresh tarvo-screen-XXXXXX.png in $TMPDIR or /tmp)
   TARVO_TIMINGS       1: a run without a display also prints its timings on
                       standard error
   TARVO_INSTANCE_DIR  the folder of the single-instance lock and socket
@@ -279,8 +285,9 @@ Files:
                       (# starts a comment): the devices when neither an
                       option nor a variable names them
 
-The longest lag that can be measured is about 850 ms with the simulator, and
-less through a sound server, whose buffering delays the recording.
+The longest lag that can be measured is 898 ms less the reference's own delay
+(about 897 ms with the simulator), counted from when the click leaves the
+output: the same idle or loaded, on a hw: device or through a sound server.
 
 Exit status:
   0  the lag was found (by every measurement with --measure), or the window

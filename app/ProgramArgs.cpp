@@ -1,6 +1,7 @@
 #include "app/ProgramArgs.h"
 
 #include "platform/text/Quote.h"
+#include "res/KeyTable.h"
 #include "res/TarvoResources.h"
 
 #include <algorithm>
@@ -187,13 +188,8 @@ Options:
                       one row per measurement and no summary)
       --              end of the options
 
-Keys in the window:
-  Space, Enter        tap the button: measure
-  Ctrl+C              copy the result as one line ("10.0 ms, 11.32 ft, 3.45 m")
-  Ctrl+N              a fresh screen
-  Escape              close the menu
-  Ctrl+Q              exit
-
+)" + KeyHelpText() +
+           R"(
 Environment:
   TARVO_DISPLAY       auto (default: a window where DISPLAY or WAYLAND_DISPLAY
                       names a display, in memory otherwise), sdl or headless
@@ -209,6 +205,8 @@ Environment:
                         level=<-120..0>dB   the click's level at the inputs
                         noise=<-120..0>dB   noise at that level, or noise=off
                         gauss=<-120..0>dB   Gaussian noise at that level
+  TARVO_SCALE         the window's scale, 1 to 4 (default from GDK_SCALE or
+                      Xft.dpi, as large as fits the screen)
   TARVO_SCREENSHOT    the PNG a run without a display writes its screen to
                       (default tarvo-screen-<uid>.png in $TMPDIR or /tmp)
   TARVO_TIMINGS       1: a run without a display also prints its timings on

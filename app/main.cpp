@@ -15,6 +15,7 @@
 #include "app/HeadlessRun.h"
 #include "app/MeasureRun.h"
 #include "app/ProgramArgs.h"
+#include "drivers/config/DeviceNames.h"
 #include "drivers/config/DriverConfig.h"
 #include "drivers/headless/HeadlessHost.h"
 #include "drivers/install/DriverBootstrap.h"
@@ -26,6 +27,7 @@
 #include "platform/instance/SingleInstance.h"
 #include "platform/window/WindowSurface.h"
 #include "res/TarvoResources.h"
+#include "ui/ShownAnalyser.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +115,11 @@ int main(int argc, char** argv) {
     if (!ReadDriverConfig(config, error)) {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         return 2;
+    }
+    {
+        // The window's title and first reason line name the analyser.
+        const DeviceNames names = DescribeDevices(config);
+        SetShownAnalyser(ShownAnalyser{names.input, names.inputSimulated});
     }
     CDriverBootstrap& drivers = TheDrivers();
     if (!drivers.ConnectHost(config, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),

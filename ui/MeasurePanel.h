@@ -29,7 +29,7 @@ CString ReasonLine(const CMeasureSource& source, bool bSimulated = false);
 // The idle screen's reason line, before any measurement.
 inline constexpr const char* kTapToMeasureText = "Tap Start to measure";
 inline constexpr const char* kSimulatedText =
-    "Simulated analyser: choose an interface with --input or tarvo.conf";
+    "Simulated analyser: choose yours with --input or tarvo.conf";
 
 class CMeasurePanel : public CSkinPanel {
 public:

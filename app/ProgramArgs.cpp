@@ -1,6 +1,7 @@
 #include "app/ProgramArgs.h"
 
 #include "platform/text/Quote.h"
+#include "res/KeyTable.h"
 #include "res/TarvoResources.h"
 
 #include <algorithm>
@@ -243,13 +244,8 @@ Options:
                       as a two-channel WAV, with its JSON entry beside it
       --              end of the options
 
-Keys in the window:
-  Space, Enter        tap the button: measure
-  Ctrl+C              copy the result as one line ("10.0 ms, 11.32 ft, 3.45 m")
-  Ctrl+N              a fresh screen
-  Escape              close the menu
-  Ctrl+Q              exit
-
+)" + KeyHelpText() +
+           R"(
 Environment:
   TARVO_DISPLAY       auto (default: a window where DISPLAY or WAYLAND_DISPLAY
                       names a display, in memory otherwise), sdl or headless
@@ -271,6 +267,8 @@ Environment:
                                             each one's lag)
                         speaker=<Hz>[/2|/4] a loudspeaker's high-pass
                         invert=1|2          that input wired upside down
+  TARVO_SCALE         the window's scale, 1 to 4 (default from GDK_SCALE or
+                      Xft.dpi, as large as fits the screen)
   TARVO_SCREENSHOT    the PNG a run without a display writes its screen to
                       (default $XDG_RUNTIME_DIR/tarvo-screen.png, else a
                       fresh tarvo-screen-XXXXXX.png in $TMPDIR or /tmp)

@@ -22,6 +22,7 @@
 #include "app/OutOfMemory.h"
 #include "app/PlainBoxes.h"
 #include "app/ProgramArgs.h"
+#include "drivers/config/DeviceNames.h"
 #include "drivers/config/DriverConfig.h"
 #include "drivers/headless/HeadlessHost.h"
 #include "drivers/install/DeviceChoice.h"
@@ -34,6 +35,7 @@
 #include "platform/instance/SingleInstance.h"
 #include "platform/window/WindowSurface.h"
 #include "res/TarvoResources.h"
+#include "ui/ShownAnalyser.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +157,11 @@ int main(int argc, char** argv) {
     if (!ChooseDriverConfig({args.input, args.output}, config, error)) {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         return 2;
+    }
+    {
+        // The window's title and first reason line name the analyser.
+        const DeviceNames names = DescribeDevices(config);
+        SetShownAnalyser(ShownAnalyser{names.input, names.inputSimulated});
     }
     CDriverBootstrap& drivers = TheDrivers();
     if (!drivers.ConnectHost(config, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),

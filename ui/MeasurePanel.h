@@ -10,6 +10,8 @@
 #include "ui/SkinPanel.h"
 #include "ui/SkinWrapText.h"
 
+#include <string>
+
 // The three result lines for a lag, exactly as the screen shows them.
 struct ResultLines {
     CString strMilliseconds;
@@ -20,8 +22,14 @@ ResultLines FormatResultLines(double dLagSeconds);
 
 // The reason line: that the analyser is missing, while it is; otherwise
 // why the last measurement gave no lag, or what to beware of in the lag it
-// gave; empty before the first measurement and after a clean one.
-CString ReasonLine(const CMeasureSource& source);
+// gave, empty after a clean one; before the first measurement, how to
+// measure, and on a simulated analyser how to choose a real one.
+CString ReasonLine(const CMeasureSource& source, bool bSimulated = false);
+
+// The idle screen's reason line, before any measurement.
+inline constexpr const char* kTapToMeasureText = "Tap Start to measure";
+inline constexpr const char* kSimulatedText =
+    "Simulated analyser: choose yours with --input or tarvo.conf";
 
 class CMeasurePanel : public CSkinPanel {
 public:
@@ -43,6 +51,11 @@ public:
     // What the panel shows and its button measures with; may be null.
     CMeasureSource* Source() const { return m_pSource; }
 
+    // A panel made over an older result (a fresh screen) shows none of it
+    // until its own first measurement begins.
+    bool HidesOldResult() const { return m_bHideOldResult; }
+    void BeginMeasurement() { m_bHideOldResult = false; }
+
     CSkinText* m_pLabel = nullptr;
     CSkinText* m_pMilliseconds = nullptr;
     CSkinText* m_pFeet = nullptr;
@@ -57,4 +70,10 @@ private:
     void AddPowerLight();
 
     CMeasureSource* m_pSource;
+    bool m_bHideOldResult;
 };
+
+// What the copy command puts on the clipboard: the shown lag as one line
+// ("10.0 ms, 11.32 ft, 3.45 m"); after a refusal the status and the reason
+// line, one per line; empty when the screen shows no result.
+std::string CopyText(const CMeasurePanel& panel);

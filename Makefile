@@ -60,15 +60,21 @@ bench: build
 # one takes about three quarters of an hour, the short one about a minute.
 # Each first runs the analysis's oracle (tests/analysis/Oracle.h): random
 # windows, no false "Done" allowed; about a minute for 200,000 windows.
+# The room oracle (bench/accuracy/RoomBench.cpp) prints, per class of room
+# and level of noise, the share of right and wrong "Done" and each reason;
+# it reports and does not gate (rooms still give some wrong "Done").
 SOAK := $(BUILD)/tests/soak/tarvo_soak
 ORACLE := $(BUILD)/tests/analysis/tarvo_analysis_oracle
+ROOMS := $(BUILD)/bench/accuracy/room_bench
 
 soak: build
 	$(ORACLE) 1000000
+	$(ROOMS) 1600
 	$(SOAK) --measurements 1000 --cycles 1000
 
 soak-short: build
 	$(ORACLE) 200000
+	$(ROOMS) 20
 	$(SOAK) --measurements 30 --cycles 30
 
 # libFuzzer targets in their own clang build (build-fuzz): a minute each,

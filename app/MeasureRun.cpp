@@ -155,6 +155,9 @@ Ending Measure(CTarvoApp& app, const ProgramArgs& args, const ReportSetting& set
         }
         nextStart += kMeasurePeriod;
         progress.Show(i, args.nCount);
+        // The last click's ringing is not this one's noise: wait (bounded)
+        // for both inputs to fall back to their floor, then measure anyway.
+        (void)app.WaitForQuiet();
         results.push_back(app.MeasureLag());
         progress.Clear();
         std::string windowFile;

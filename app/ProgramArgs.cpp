@@ -2,6 +2,7 @@
 
 #include "drivers/config/Backends.h"
 #include "platform/text/Quote.h"
+#include "res/KeyTable.h"
 #include "res/TarvoResources.h"
 
 #include <algorithm>
@@ -291,13 +292,8 @@ Options:
                       as a two-channel WAV, with its JSON entry beside it
       --              end of the options
 
-Keys in the window:
-  Space, Enter        tap the button: measure
-  Ctrl+C              copy the result as one line ("10.0 ms, 11.32 ft, 3.45 m")
-  Ctrl+N              a fresh screen
-  Escape              close the menu
-  Ctrl+Q              exit
-
+)" + KeyHelpText() +
+           R"(
 Environment:
 )" + DeviceVariablesHelp() +
            R"(  TARVO_ALSA_CONFIG   a file of ALSA configuration read instead of the system's
@@ -308,8 +304,16 @@ Environment:
                         level=<-120..0>dB   the click's level at the inputs
                         noise=<-120..0>dB   noise at that level, or noise=off
                         gauss=<-120..0>dB   Gaussian noise at that level
+                        room=living|classroom|hall|floor|wall|column
+                                            a room with walls (README lists
+                                            each one's lag)
+                        speaker=<Hz>[/2|/4] a loudspeaker's high-pass
+                        invert=1|2          that input wired upside down
+  TARVO_SCALE         the window's scale, 1 to 4 (default from GDK_SCALE or
+                      Xft.dpi, as large as fits the screen)
   TARVO_SCREENSHOT    the PNG a run without a display writes its screen to
-                      (default tarvo-screen-<uid>.png in $TMPDIR or /tmp)
+                      (default $XDG_RUNTIME_DIR/tarvo-screen.png, else a
+                      fresh tarvo-screen-XXXXXX.png in $TMPDIR or /tmp)
   TARVO_TIMINGS       1: a run without a display also prints its timings on
                       standard error
   TARVO_INSTANCE_DIR  the folder of the single-instance lock and socket
@@ -321,8 +325,9 @@ Files:
                       (# starts a comment): the devices when neither an
                       option nor a variable names them
 
-The longest lag that can be measured is about 850 ms with the simulator, and
-less through a sound server, whose buffering delays the recording.
+The longest lag that can be measured is 898 ms less the reference's own delay
+(about 897 ms with the simulator), counted from when the click leaves the
+output: the same idle or loaded, on a hw: device or through a sound server.
 
 Exit status:
   0  the lag was found (by every measurement with --measure), or the window

@@ -22,6 +22,7 @@
 #include "app/OutOfMemory.h"
 #include "app/PlainBoxes.h"
 #include "app/ProgramArgs.h"
+#include "drivers/config/DeviceNames.h"
 #include "drivers/config/DriverConfig.h"
 #include "drivers/headless/HeadlessHost.h"
 #include "drivers/install/DeviceChoice.h"
@@ -34,6 +35,7 @@
 #include "platform/instance/SingleInstance.h"
 #include "platform/window/WindowSurface.h"
 #include "res/TarvoResources.h"
+#include "ui/ShownAnalyser.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -270,6 +272,11 @@ int RunProgram(const ProgramArgs& args, int64_t nStartNs, CCheckedOutput& out) {
     DriverConfig config;
     if (!ChooseDriverConfig({args.input, args.output}, config, error)) {
         return ConfigError(error);
+    }
+    {
+        // The window's title and first reason line name the analyser.
+        const DeviceNames names = DescribeDevices(config);
+        SetShownAnalyser(ShownAnalyser{names.input, names.inputSimulated});
     }
     CDriverBootstrap& drivers = TheDrivers();
     if (!drivers.ConnectHost(config, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),

@@ -75,6 +75,10 @@ public:
     // Whether the device the last successful start opened makes sound; a
     // silent one plays the click where no microphone can hear it.
     bool StartedAudible() const { return m_bAudible; }
+    // The platform time at which frame nFrame of this run (the first
+    // buffer's first frame is 0) leaves the device, as far as the device
+    // knows; false when no run is open or the device cannot tell.
+    bool FrameTimeNs(int64_t nFrame, int64_t& nNs) const;
 
     // No device open and no buffer out (for the owner and tests).
     bool IsIdle() const;

@@ -1,6 +1,7 @@
 #include "audio/WaveOutThread.h"
 #include "audio/WaveOutThreadInternal.h"
 #include "platform/clock/Clock.h"
+#include "platform/waveout/WaveOutBackend.h"
 
 using WaveOutThreadInternal::FreeHeader;
 using WaveOutThreadInternal::kInStop;
@@ -8,6 +9,11 @@ using WaveOutThreadInternal::kInStop;
 bool CWaveOutThread::IsIdle() const {
     std::lock_guard lock(m_stateMutex);
     return m_hWaveOut == nullptr && m_nQueued == 0;
+}
+
+bool CWaveOutThread::FrameTimeNs(int64_t nFrame, int64_t& nNs) const {
+    std::lock_guard lock(m_stateMutex);
+    return m_hWaveOut != nullptr && WaveOutFrameTimeNs(m_hWaveOut, nFrame, nNs);
 }
 
 bool CWaveOutThread::WaitUntilIdle(DWORD dwTimeoutMs) const {

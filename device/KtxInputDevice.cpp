@@ -173,6 +173,22 @@ bool CKtxInputDevice::ReadBlocks(int16_t* pFirst, int16_t* pSecond, int32_t nByt
                            static_cast<DWORD>(slots.m_output.size()), &nReturned, nullptr) != FALSE;
 }
 
+bool CKtxInputDevice::ReadStampedBlocks(int16_t* pFirst, int16_t* pSecond, int32_t nBytes,
+                                        Ktx::BlockStamp& stamp) {
+    CCriticalSectionGuard guard(m_csLock);
+    stamp = {};
+    if (!ReadBlocks(pFirst, pSecond, nBytes)) {
+        return false;
+    }
+    std::array<uint8_t, Ktx::kBlockStampBytes> bytes{};
+    DWORD nReturned = 0;
+    if (DeviceIoControl(m_hDevice.load(), Ktx::kCodeBlockStamp, nullptr, 0, bytes.data(),
+                        Ktx::kBlockStampBytes, &nReturned, nullptr) != FALSE) {
+        stamp = Ktx::DecodeBlockStamp(bytes).value_or(Ktx::BlockStamp{});
+    }
+    return true;
+}
+
 uint32_t CKtxInputDevice::StreamSerial() const {
     return m_nStreamSerial.load();
 }

@@ -54,6 +54,13 @@ public:
     // failed read reported (a removal and arrival between two reads).
     uint32_t StreamSerial() const;
 
+    // ReadBlocks, and on success where the block lies in the driver's
+    // stream (see Ktx::BlockStamp) in stamp, read under the same lock so
+    // that no other read comes between; a driver that cannot say leaves
+    // run 0 there.
+    bool ReadStampedBlocks(int16_t* pFirst, int16_t* pSecond, int32_t nBytes,
+                           Ktx::BlockStamp& stamp);
+
 private:
     using MessageBuffer = std::array<BYTE, kMessageBytes>;
 

@@ -29,6 +29,9 @@ public:
     // After a Start that succeeded: the whole click went to an output where
     // it can be heard.
     bool PlayedWholeClick() const;
+    // After a Start that succeeded: the platform time at which the click's
+    // first sample leaves the output, once the output can tell.
+    bool ClickLeavesAtNs(int64_t& nNs) const { return m_waveOut.FrameTimeNs(0, nNs); }
 
     // The output's fill callback; pContext is the player.
     static void FillOutputBuffer(OutputBuffer* pBuffer, void* pContext);

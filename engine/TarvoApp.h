@@ -40,6 +40,15 @@ public:
     ImpulseResult MeasureLag(void (*pfnShowMeasuring)(void*) = nullptr,
                              void* pContext = nullptr) override;
 
+    // Before a click that follows another: waits, at most dwWaitMs, until
+    // both inputs have fallen back to their noise floor, so that the last
+    // click's ringing is not taken for this one's noise. False when the
+    // wait ran out (the caller measures anyway and the analysis decides).
+    bool WaitForQuiet(DWORD dwWaitMs = kQuietWaitMs) const {
+        return m_capture.WaitForQuiet(dwWaitMs);
+    }
+    static constexpr DWORD kQuietWaitMs = 3000;
+
     // Analyses the closed capture window (see CCaptureWindow) and stores
     // m_lagSeconds and the result.
     ImpulseResult AnalyseCaptureWindow(bool bClickPlayed);

@@ -20,6 +20,10 @@ enum class MeasureReason : uint8_t {
     Noisy2,       // input 2's click does not stand clear of its noise
     Swapped,      // input 1 heard the click first or at the same time as input 2
     BeyondWindow, // the click reached input 1 too late for the window to hold it whole
+    Echo1,        // input 1's first path cannot be told from a later, louder one
+    Echo2,        // input 2's first path cannot be told from a later, louder one
+    Ringing,      // the noise before the click is the room still ringing from the last one
+    SameSignal,   // both inputs carry one waveform: a loopback or a monitor, not two microphones
 };
 
 // What to beware of in a lag that was found; it is shown beside the lag.
@@ -32,13 +36,14 @@ enum class MeasureWarning : uint8_t {
 
 // What one input channel showed in the window.
 struct ChannelFigures {
-    int32_t arrival = 0;   // first sample above half the peak (index in the history); 0: none
+    int32_t arrival = 0;   // first sample above half the first click's top (index); 0: none
     int16_t peak = 0;      // the channel's largest sample
     double noiseRms = 0.0; // of samples that cannot belong to the click, in sample units
     int16_t noisePeak = 0; // the largest of those samples
     bool clear = false;    // the click stands clear of the noise
     bool whole = false;    // the window holds the click from its arrival to its fall
     bool clipped = false;  // the peak is at full scale on consecutive samples
+    int16_t top = 0;       // the first click's own top: the peak unless a later path is louder
 };
 
 struct ImpulseResult {

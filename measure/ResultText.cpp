@@ -42,8 +42,19 @@ constexpr Words<MeasureReason> kReasons[] = {
     {R::Swapped, "swapped", "Input 2 must hear the click first: swap the microphones"},
     {R::BeyondWindow, "beyond_window",
      ""}, // its text names the window's limit, see BeyondWindowText
+    {R::Echo1, "echo_1",
+     "Input 1 (measured) hears an echo louder than the click: move its microphone away from the "
+     "wall or floor, or raise it"},
+    {R::Echo2, "echo_2",
+     "Input 2 (reference) hears an echo louder than the click: move its microphone away from the "
+     "wall or floor, or raise it"},
+    {R::Ringing, "ringing",
+     "The room still rings from the last click: wait a moment and measure "
+     "again"},
+    {R::SameSignal, "same_signal",
+     "Both inputs hear one signal: a loopback or a sound server's monitor, not two microphones"},
 };
-static_assert(std::size(kReasons) == static_cast<size_t>(MeasureReason::BeyondWindow) + 1);
+static_assert(std::size(kReasons) == static_cast<size_t>(MeasureReason::SameSignal) + 1);
 static_assert(InDeclaredOrder(kReasons));
 
 using W = MeasureWarning;

@@ -1,6 +1,8 @@
 #include "shell/MainFrame.h"
 
 #include "platform/afx/AfxRes.h"
+#include "res/KeyTable.h"
+#include "ui/ShownAnalyser.h"
 #include "ui/TarvoView.h"
 
 namespace {
@@ -16,6 +18,10 @@ constinit const AFX_MSGMAP_ENTRY CMainFrame::messageEntries[] = {
 constinit const AFX_MSGMAP CMainFrame::messageMap{&CFrameWnd::messageMap, messageEntries};
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
+    // The title names the analyser, so that a simulated one is never
+    // taken for a real interface.
+    m_strTitle = WindowTitle(GetShownAnalyser());
+    cs.lpszName = m_strTitle.c_str();
     return CFrameWnd::PreCreateWindow(cs);
 }
 
@@ -48,17 +54,15 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
 }
 
 BOOL CMainFrame::HandleKey(UINT nVirtKey, bool bControl) {
-    if (bControl) {
-        if (nVirtKey != 'Q') {
-            return FALSE; // the accelerators'
-        }
-        (void)SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ID_APP_EXIT), 1), 0);
-        return TRUE;
-    }
-    const bool bTap = nVirtKey == VK_SPACE || nVirtKey == VK_RETURN;
-    if (!bTap && nVirtKey != VK_ESCAPE) {
+    const KeyBinding* pBinding = FindKeyBinding(nVirtKey, bControl);
+    if (pBinding == nullptr) {
         return FALSE;
     }
+    if (pBinding->nCommand != 0) {
+        (void)SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(pBinding->nCommand), 1), 0);
+        return TRUE;
+    }
+    const bool bTap = pBinding->action == KeyAction::Tap;
     if (m_wndCommandBar.IsPopupOpen()) {
         m_wndCommandBar.ClosePopup();
     } else if (auto* pView = dynamic_cast<CTarvoView*>(GetActiveView()); bTap && pView != nullptr) {

@@ -78,7 +78,7 @@ t1=$(ticks); s1=$(date +%s.%N)
 rss=$(awk '/VmHWM/ {print $2}' /proc/$pid/status)
 kill $pid; wait $pid 2>/dev/null
 cpu=$(awk -v t="$((t1 - t0))" -v hz="$hz" -v s0="$s0" -v s1="$s1" 'BEGIN { printf "%.2f", 100 * t / hz / (s1 - s0) }')
-echo "window: idle CPU over 30 s $cpu % of a core (goal <= 1)"
+echo "window: idle CPU over 30 s $cpu % of a core (goal <= 0.5)"
 echo "window: peak RSS $((rss / 1024)) MB (goal <= 30)"
 IDLE
 chmod +x "$work/idle.sh"

@@ -35,6 +35,7 @@ int32_t OnStartStop(void* pUser, int32_t, int32_t) {
     if (pSource == nullptr || pPanel->m_pWnd == nullptr) {
         return 0;
     }
+    pPanel->BeginMeasurement();
     MeasuringScreen screen{pPanel, pPanel->m_pWnd->GetDC()};
     // Resets the click, shows "Measuring", opens the capture window, plays
     // the click, closes the window, analyses and stores the lag.

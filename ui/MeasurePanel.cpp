@@ -2,6 +2,7 @@
 
 #include "measure/LagText.h"
 #include "measure/ResultText.h"
+#include "ui/ShownAnalyser.h"
 
 #include <cstdio>
 
@@ -16,6 +17,8 @@ constexpr RECT kReasonRect{84, 296, 474, 346};
 constexpr int32_t kReasonFontHeight = 20;
 constexpr COLORREF kReasonColour = RGB(224, 168, 64);
 constexpr int32_t kPowerLightId = 8;
+// Free pixels between the caption and the sides of its box.
+constexpr int32_t kCaptionMargin = 6;
 
 // The lines are ASCII: formatted narrow, widened character by character.
 CString Format(const char* pszFormat, double dValue) {
@@ -36,19 +39,54 @@ ResultLines FormatResultLines(double dLagSeconds) {
                        Format("Meters: %.2lf", LagMeters(dLagSeconds))};
 }
 
-CString ReasonLine(const CMeasureSource& source) {
-    if (source.AnalyserMissing()) {
+namespace {
+
+CString ReasonFor(bool bMissing, const ImpulseResult* pResult, bool bSimulated) {
+    if (bMissing) {
         return CString::FromUtf8(NoAnalyserText());
     }
-    const ImpulseResult* pResult = source.LastResult();
-    return pResult != nullptr ? CString::FromUtf8(ReasonText(*pResult)) : CString();
+    if (pResult != nullptr) {
+        return CString::FromUtf8(ReasonText(*pResult));
+    }
+    return CString::FromUtf8(bSimulated ? kSimulatedText : kTapToMeasureText);
+}
+
+} // namespace
+
+CString ReasonLine(const CMeasureSource& source, bool bSimulated) {
+    return ReasonFor(source.AnalyserMissing(), source.LastResult(), bSimulated);
 }
 
 CMeasurePanel::CMeasurePanel(CWnd* pView, CMeasureSource* pSource)
-    : CSkinPanel(kSkinBitmap, pView), m_pSource(pSource) {}
+    : CSkinPanel(kSkinBitmap, pView), m_pSource(pSource),
+      m_bHideOldResult(pSource != nullptr && pSource->LastResult() != nullptr) {}
+
+std::string CopyText(const CMeasurePanel& panel) {
+    const CMeasureSource* pSource = panel.Source();
+    if (pSource == nullptr || panel.HidesOldResult()) {
+        return {};
+    }
+    // A found lag is never zero: zero is what the screen shows before the
+    // first lag and after a failed measurement.
+    if (const double dLag = pSource->LagSeconds(); dLag > 0.0) {
+        return LagLine(dLag);
+    }
+    const ImpulseResult* pResult = pSource->LastResult();
+    if (pResult == nullptr || pResult->found) {
+        return {};
+    }
+    // A refusal: what the screen says, as it says it.
+    const CString reason =
+        ReasonFor(pSource->AnalyserMissing(), pResult, GetShownAnalyser().bSimulated);
+    return std::string(StatusText(*pResult)) + "\n" + reason.ToUtf8();
+}
 
 void CMeasurePanel::AddItems(SkinItemCallback pfnStartStop) {
     m_pLabel = AddText(m_pWnd, nullptr, 1, RECT{14, 448, 134, 503}, u"");
+    if (m_pLabel != nullptr) {
+        // Clear of the button's edges in whatever font draws it.
+        m_pLabel->FitToWidth(kCaptionMargin);
+    }
     (void)AddButton(this, pfnStartStop, kStartStopId, RECT{3, 426, 149, 535}, 0);
     m_pStatus = AddGreyText(3, RECT{200, 373, 360, 393});
     m_pMilliseconds = AddGreyText(4, RECT{70, 130, 430, 165});
@@ -88,8 +126,8 @@ void CMeasurePanel::Update() {
     CSkinPanel::Update();
     const bool bMeasuring = m_pSource != nullptr && m_pSource->IsMeasuring();
     m_pLabel->SetText(bMeasuring ? u"Stop" : u"Start");
-    const ResultLines lines =
-        FormatResultLines(m_pSource != nullptr ? m_pSource->LagSeconds() : 0.0);
+    const bool bShowsResult = m_pSource != nullptr && !m_bHideOldResult;
+    const ResultLines lines = FormatResultLines(bShowsResult ? m_pSource->LagSeconds() : 0.0);
     m_pMilliseconds->SetText(lines.strMilliseconds);
     m_pFeet->SetText(lines.strFeet);
     m_pMeters->SetText(lines.strMeters);
@@ -97,9 +135,11 @@ void CMeasurePanel::Update() {
         return;
     }
     if (m_pReason != nullptr) {
-        m_pReason->SetText(ReasonLine(*m_pSource));
+        m_pReason->SetText(ReasonFor(m_pSource->AnalyserMissing(),
+                                     bShowsResult ? m_pSource->LastResult() : nullptr,
+                                     GetShownAnalyser().bSimulated));
     }
     if (m_pPowerLight != nullptr) {
-        m_pPowerLight->m_bLit = m_pSource->AnalyserPresent();
+        m_pPowerLight->SetLit(m_pSource->AnalyserPresent());
     }
 }

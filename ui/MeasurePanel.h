@@ -22,8 +22,14 @@ ResultLines FormatResultLines(double dLagSeconds);
 
 // The reason line: that the analyser is missing, while it is; otherwise
 // why the last measurement gave no lag, or what to beware of in the lag it
-// gave; empty before the first measurement and after a clean one.
-CString ReasonLine(const CMeasureSource& source);
+// gave, empty after a clean one; before the first measurement, how to
+// measure, and on a simulated analyser how to choose a real one.
+CString ReasonLine(const CMeasureSource& source, bool bSimulated = false);
+
+// The idle screen's reason line, before any measurement.
+inline constexpr const char* kTapToMeasureText = "Tap Start to measure";
+inline constexpr const char* kSimulatedText =
+    "Simulated analyser: choose yours with --input or tarvo.conf";
 
 class CMeasurePanel : public CSkinPanel {
 public:
@@ -58,6 +64,11 @@ public:
         return lines;
     }
 
+    // A panel made over an older result (a fresh screen) shows none of it
+    // until its own first measurement begins.
+    bool HidesOldResult() const { return m_bHideOldResult; }
+    void BeginMeasurement() { m_bHideOldResult = false; }
+
     CSkinText* m_pLabel = nullptr;
     CSkinText* m_pMilliseconds = nullptr;
     CSkinText* m_pFeet = nullptr;
@@ -72,4 +83,10 @@ private:
     void AddPowerLight();
 
     CMeasureSource* m_pSource;
+    bool m_bHideOldResult;
 };
+
+// What the copy command puts on the clipboard: the shown lag as one line
+// ("10.0 ms, 11.32 ft, 3.45 m"); after a refusal the status and the reason
+// line, one per line; empty when the screen shows no result.
+std::string CopyText(const CMeasurePanel& panel);

@@ -24,6 +24,13 @@ public:
 
     void Draw(CDC* pDC) override;
 
+    void SetLit(bool bLit) {
+        if (bLit != m_bLit) {
+            m_bLit = bLit;
+            MarkChanged();
+        }
+    }
+
     bool m_bLit = true;
 
 private:

@@ -42,18 +42,25 @@ void CSkinButton::OnClick() {
     if (m_bToggle) {
         m_bLatched = !m_bLatched;
     }
-    m_bDown = m_bLatched ? TRUE : FALSE;
+    SetDown(m_bLatched);
     if (m_pfnCallback != nullptr) {
         (void)m_pfnCallback(m_pUser, m_nID, m_bDown ? 1 : 0); // nobody reads the result
     }
 }
 
 void CSkinButton::OnPress() {
-    m_bDown = TRUE;
+    SetDown(true);
 }
 
 void CSkinButton::OnRelease() {
     if (!m_bLatched) {
-        m_bDown = FALSE; // a latched toggle stays shown pressed
+        SetDown(false); // a latched toggle stays shown pressed
+    }
+}
+
+void CSkinButton::SetDown(bool bDown) {
+    if ((m_bDown != FALSE) != bDown) {
+        m_bDown = bDown ? TRUE : FALSE;
+        MarkChanged();
     }
 }

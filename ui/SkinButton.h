@@ -19,6 +19,9 @@ public:
     void OnPress() override;
     void OnRelease() override;
 
+    // Shown pressed or not; the change is drawn at the next tick.
+    void SetDown(bool bDown);
+
     BOOL m_bDown = FALSE;
     CBitmap m_bmpDown;
     BOOL m_bToggle = FALSE;

@@ -30,8 +30,20 @@ public:
     virtual void OnActivate(BOOL /*bActive*/) {}
     virtual void Update() {}
 
+    // Whether the item's look changed since the panel last took the
+    // changes: a tick with nothing changed draws and presents nothing.
+    void MarkChanged() { m_bChanged = true; }
+    bool TakeChanged() {
+        const bool bChanged = m_bChanged;
+        m_bChanged = false;
+        return bChanged;
+    }
+
     RECT m_rect; // as given at creation, not normalised
     SkinItemCallback m_pfnCallback;
     int32_t m_nID; // unique within its panel
     void* m_pUser;
+
+private:
+    bool m_bChanged = true; // a new item has never been drawn
 };

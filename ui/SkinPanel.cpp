@@ -77,6 +77,14 @@ void CSkinPanel::Update() {
     }
 }
 
+bool CSkinPanel::TakeChanged() {
+    bool bChanged = false;
+    for (intptr_t i = 0; i < m_items.GetSize(); ++i) {
+        bChanged = m_items[i]->TakeChanged() || bChanged; // each item's change is taken
+    }
+    return bChanged;
+}
+
 void CSkinPanel::Draw(CDC* pDC) {
     CDC dcSkin;
     CDC dcBuffer;

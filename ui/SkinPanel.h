@@ -48,6 +48,9 @@ public:
     // it uses is made and freed inside the call.
     virtual void Draw(CDC* pDC);
     virtual void Update();
+    // Whether any item's look changed since the last call (every item's
+    // change is taken): a draw is only worth making when one did.
+    bool TakeChanged();
 
     CArray<CSkinItem*> m_items;
     CBitmap m_bmpSkin;

@@ -2,6 +2,7 @@
 
 #include "measure/LagText.h"
 #include "platform/afx/AfxRes.h"
+#include "platform/window/WindowSurface.h"
 #include "ui/MeasureControl.h"
 
 IMPLEMENT_DYNCREATE(CTarvoView)
@@ -18,10 +19,14 @@ constinit const AFX_MSGMAP CTarvoView::messageMap{&CView::messageMap, messageEnt
 
 void CTarvoView::OnInitialUpdate() {
     CView::OnInitialUpdate();
-    // A second initial update (a new document) replaces the panel; the old
-    // one is kept, unused, until the view ends.
-    m_panels.push_back(std::make_unique<CMeasurePanel>(this, m_pSource));
-    CMeasurePanel* pPanel = m_panels.back().get();
+    // A second initial update (a new document) replaces the panel: the new
+    // one shows no result until its own first measurement. A press on the
+    // old panel's button is forgotten with it.
+    m_pPressed = nullptr;
+    m_pActivePanel = nullptr;
+    m_pPanel = nullptr;
+    m_pPanelOwned = std::make_unique<CMeasurePanel>(this, m_pSource);
+    CMeasurePanel* pPanel = m_pPanelOwned.get();
     m_pPanel = pPanel;
     pPanel->AddItems(&OnStartStop);
     pPanel->ActivateItems(TRUE);
@@ -49,13 +54,16 @@ void CTarvoView::OnTimer(UINT_PTR nIDEvent) {
     // between is shown by one more quick tick rather than the next period's.
     FollowAnalyserSearch(nIDEvent);
     m_pActivePanel->Update();
-    (void)InvalidateRect(nullptr, TRUE);
-    CDC* pDC = GetDC();
-    if (pDC != nullptr) {
-        m_pActivePanel->Draw(pDC);
-        (void)ReleaseDC(pDC);
-        ++m_nTicksDrawn;
+    // An idle screen costs nothing: only a change is drawn and presented
+    // (except to a host whose script waits for each tick's frame).
+    if (m_pActivePanel->TakeChanged() || HostWatchesEveryFrame()) {
+        CDC* pDC = GetDC();
+        if (pDC != nullptr) {
+            m_pActivePanel->Draw(pDC);
+            (void)ReleaseDC(pDC);
+        }
     }
+    ++m_nTicksDrawn;
     m_bSuspended = FALSE;
 }
 
@@ -121,13 +129,10 @@ void CTarvoView::TapButton() {
 }
 
 void CTarvoView::OnEditCopy() {
-    const double dLag = m_pSource != nullptr ? m_pSource->LagSeconds() : 0.0;
-    // A found lag is never zero: zero is what the screen shows before the
-    // first lag and after a failed measurement, which is no result to copy.
-    if (dLag <= 0.0) {
-        return;
+    const std::string text = m_pPanel != nullptr ? CopyText(*m_pPanel) : std::string();
+    if (!text.empty()) {
+        (void)SetClipboardText(text.c_str()); // a host without a clipboard keeps nothing
     }
-    (void)SetClipboardText(LagLine(dLag).c_str()); // a host without a clipboard keeps nothing
 }
 
 BOOL CTarvoView::OnEraseBkgnd(CDC*) {

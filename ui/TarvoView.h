@@ -1,7 +1,8 @@
 // The measurement screen: the frame's view, filled by one CMeasurePanel.
-// Taps go to the panel's tap protocol; a 200 ms timer refreshes and redraws
-// the whole panel; the framework's erase and paint draw nothing, so the
-// panel's double-buffered draw is the only thing that paints the window.
+// Taps go to the panel's tap protocol; a 200 ms timer refreshes the panel
+// and redraws it whole when anything on it changed; the framework's erase
+// and paint draw nothing, so the panel's double-buffered draw is the only
+// thing that paints the window.
 //
 // The view knows the engine only as the measurement source it is made
 // with: the values it shows and the measurement its button runs.
@@ -11,7 +12,6 @@
 #include "ui/MeasurePanel.h"
 
 #include <memory>
-#include <vector>
 
 class CTarvoView : public CView {
 public:
@@ -37,8 +37,8 @@ public:
     void OnLButtonUp(UINT nFlags, POINT point);
     BOOL OnEraseBkgnd(CDC* pDC);
     void OnPaint();
-    // The copy command: the shown lag as one line on the clipboard
-    // ("10.0 ms, 11.32 ft, 3.45 m"); nothing while no lag is shown.
+    // The copy command: what CopyText gives for the panel, on the
+    // clipboard; nothing when it gives nothing.
     void OnEditCopy();
 
     // A tap on the middle of the button, down and up, exactly as the
@@ -49,7 +49,8 @@ public:
     CSkinItem* m_pPressed = nullptr;
     CMeasurePanel* m_pPanel = nullptr;
     BOOL m_bSuspended = FALSE;
-    // Ticks that drew the panel (for scripts that wait for a tick's picture).
+    // Ticks after which the screen shows the panel as it is (drawn, or
+    // already showing it), for scripts that wait for a tick's picture.
     unsigned m_nTicksDrawn = 0;
 
 private:
@@ -58,9 +59,8 @@ private:
 
     CMeasureSource* m_pSource = nullptr;
 
-    // Every panel an initial update made: a replaced one is no longer
-    // drawn or tapped but lives until the view ends, with its window.
-    std::vector<std::unique_ptr<CMeasurePanel>> m_panels;
+    // The one panel; a new document's initial update replaces it.
+    std::unique_ptr<CMeasurePanel> m_pPanelOwned;
 
 public:
     DECLARE_DYNCREATE(CTarvoView)

@@ -177,3 +177,44 @@ BlockReadSlots ArrangeBlockRead(int32_t nInputMode, std::span<std::byte> firstCh
 }
 
 } // namespace Ktx
+
+namespace Ktx {
+
+namespace {
+
+void PutLittleEndian(uint8_t* pOut, uint64_t nValue, int nBytes) {
+    for (int i = 0; i < nBytes; ++i) {
+        pOut[i] = static_cast<uint8_t>(nValue >> (8 * i));
+    }
+}
+
+uint64_t GetLittleEndian(const uint8_t* pIn, int nBytes) {
+    uint64_t nValue = 0;
+    for (int i = nBytes - 1; i >= 0; --i) {
+        nValue = (nValue << 8) | pIn[i];
+    }
+    return nValue;
+}
+
+} // namespace
+
+std::array<uint8_t, kBlockStampBytes> EncodeBlockStamp(const BlockStamp& stamp) {
+    std::array<uint8_t, kBlockStampBytes> bytes{};
+    PutLittleEndian(bytes.data(), stamp.nRun, 4); // four bytes of padding follow
+    PutLittleEndian(bytes.data() + 8, stamp.nFrame, 8);
+    PutLittleEndian(bytes.data() + 16, static_cast<uint64_t>(stamp.nCaptureNs), 8);
+    return bytes;
+}
+
+std::optional<BlockStamp> DecodeBlockStamp(std::span<const uint8_t> bytes) {
+    if (bytes.size() != kBlockStampBytes) {
+        return std::nullopt;
+    }
+    BlockStamp stamp;
+    stamp.nRun = static_cast<uint32_t>(GetLittleEndian(bytes.data(), 4));
+    stamp.nFrame = GetLittleEndian(bytes.data() + 8, 8);
+    stamp.nCaptureNs = static_cast<int64_t>(GetLittleEndian(bytes.data() + 16, 8));
+    return stamp;
+}
+
+} // namespace Ktx

@@ -54,6 +54,25 @@ inline constexpr uint32_t kCodeSetCaptureFormat = ControlCode(0xA00);
 // ArrangeBlockRead() for which is which.
 inline constexpr uint32_t kCodeReadBlock = ControlCode(0xA02);
 
+// No input; output is the kBlockStampBytes record (see EncodeBlockStamp) of the block that the
+// last successful read on this handle delivered.
+inline constexpr uint32_t kCodeBlockStamp = ControlCode(0xA04);
+inline constexpr int kBlockStampBytes = 24;
+
+// Where a delivered block lies in its source's stream. Within one run the frames follow each
+// other without a hole; a run ends wherever the source lost frames it cannot count (an overrun,
+// a suspend, an I/O error, the stream started again). nFrame counts every frame since the run
+// began, frames the reader skipped included, so two blocks are consecutive exactly when their
+// runs are the same and their first frames one block apart. Run 0 is no run: nothing is known.
+struct BlockStamp {
+    uint32_t nRun = 0;
+    uint64_t nFrame = 0;    // the block's first frame, counted from the run's start
+    int64_t nCaptureNs = 0; // platform time at which that frame was captured
+};
+std::array<uint8_t, kBlockStampBytes> EncodeBlockStamp(const BlockStamp& stamp);
+// Empty when the bytes are not kBlockStampBytes long.
+std::optional<BlockStamp> DecodeBlockStamp(std::span<const uint8_t> bytes);
+
 static_assert(kCodeInformationText == 0x80002000);
 static_assert(kCodeInformationBlock == 0x80002008);
 static_assert(kCodeSetCaptureFormat == 0x80002800);

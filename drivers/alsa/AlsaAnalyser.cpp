@@ -81,6 +81,7 @@ public:
     }
     void Cancel() override { m_cancel.Signal(); }
     std::u16string_view Description() const override { return u"Tarvo analyser on ALSA"; }
+    Ktx::BlockStamp LastStamp() const override { return m_pCapture->LastStamp(); }
 
 private:
     const std::shared_ptr<Shared> m_pShared;

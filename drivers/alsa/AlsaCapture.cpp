@@ -33,6 +33,16 @@ AlsaCaptureCounters CAlsaCapture::Counters() const {
     return m_counters;
 }
 
+Ktx::BlockStamp CAlsaCapture::LastStamp() const {
+    std::lock_guard guard(m_mutex);
+    return m_stamp;
+}
+
+void CAlsaCapture::BeginRun() {
+    ++m_nRun;
+    m_nRunFrame = 0;
+}
+
 DWORD CAlsaCapture::Fail(DWORD dwError) {
     if (!m_bLeft) {
         m_bLeft = true;
@@ -47,6 +57,7 @@ DWORD CAlsaCapture::Fail(DWORD dwError) {
 bool CAlsaCapture::Restart() {
     // The stream begins again at the block being filled now.
     snd_pcm_t* p = m_pPcm.get();
+    BeginRun();
     if (snd_pcm_state(p) == SND_PCM_STATE_RUNNING) {
         const snd_pcm_sframes_t nAvail = snd_pcm_avail(p);
         if (nAvail < 0) {
@@ -90,6 +101,9 @@ bool CAlsaCapture::Recover(int nErr) {
     if (snd_pcm_prepare(p) < 0 || snd_pcm_start(p) < 0) {
         return false;
     }
+    // The frames lost before the stream ran again are not counted anywhere:
+    // whatever comes now does not follow what came before.
+    BeginRun();
     return true;
 }
 
@@ -168,7 +182,12 @@ DWORD CAlsaCapture::WaitForBlock(int32_t nSamples, int nCancelFd) {
                     static_cast<snd_pcm_uframes_t>((nBlocks - Ktx::kBacklogBlocks) * nSamples);
                 const snd_pcm_sframes_t nSkipped = snd_pcm_forward(p, nSkip);
                 nAvail = nSkipped < 0 ? nSkipped : nAvail - nSkipped;
+                m_nRunFrame += nSkipped < 0 ? 0 : static_cast<uint64_t>(nSkipped);
             }
+            // The newest of the nAvail frames waiting was captured about now.
+            m_nBlockStartNs =
+                PlatformClock::NowNs() -
+                PlatformClock::FramesToNs(std::max<snd_pcm_sframes_t>(nAvail, 0), Ktx::kSampleRate);
         }
         int nErr = nAvail < 0 ? static_cast<int>(nAvail) : 0;
         if (nErr == 0 && (bForceRead || nAvail + m_nReady >= nSamples)) {
@@ -176,6 +195,8 @@ DWORD CAlsaCapture::WaitForBlock(int32_t nSamples, int nCancelFd) {
             nErr = ReadFrames(nSamples);
             if (nErr == 0 && m_nReady == nSamples) {
                 m_bLastWasIoError = false;
+                m_stamp = {m_nRun, m_nRunFrame, m_nBlockStartNs};
+                m_nRunFrame += static_cast<uint64_t>(nSamples);
                 return ERROR_SUCCESS;
             }
         }

@@ -10,7 +10,8 @@
 // the PCM's descriptors and the caller's cancel descriptor against an
 // absolute deadline; the backlog rule (at most Ktx::kBacklogBlocks complete
 // blocks behind, whole surplus blocks skipped); overruns, suspends and a
-// single I/O error recovered and counted; -ENODEV, -EBADFD, a second I/O
+// single I/O error recovered and counted, each starting a new run of block
+// stamps so that a reader sees the hole; -ENODEV, -EBADFD, a second I/O
 // error in a row or a stall taken as the device leaving, told once to the
 // listener. After a suspend the interface's own state is gone, and the
 // listener is told so.
@@ -18,6 +19,7 @@
 // the three above, non-interleaved access.
 #pragma once
 
+#include "device/protocol/Protocol.h"
 #include "drivers/alsa/AlsaPcm.h"
 #include "platform/kernel/WinTypes.h"
 
@@ -72,6 +74,10 @@ public:
     bool HasLeft();
 
     AlsaCaptureCounters Counters() const;
+    // Where the block of the last successful wait lies: a new run begins at
+    // every start of the stream and every recovery, whose lost frames
+    // cannot be counted; skipped backlog is counted in the frames.
+    Ktx::BlockStamp LastStamp() const;
     snd_pcm_format_t Format() const { return m_eFormat; }
     unsigned Channels() const { return m_nChannels; }
 
@@ -81,6 +87,7 @@ private:
     // With m_mutex held.
     DWORD Fail(DWORD dwError);
     bool Restart();
+    void BeginRun();
     // Recovers from nErr if it is recoverable; false when the device left.
     bool Recover(int nErr);
     // Reads nSamples frames into m_frames; a negative ALSA error, or 0.
@@ -100,6 +107,10 @@ private:
     int32_t m_nStreamBlock = 0;          // the block length the stream runs in; 0: stopped
     int32_t m_nReady = 0;                // frames of the block waited for, in m_frames
     bool m_bLastWasIoError = false;
+    uint32_t m_nRun = 0;         // 0 until the stream first starts
+    uint64_t m_nRunFrame = 0;    // the run's frame that the next read starts at
+    int64_t m_nBlockStartNs = 0; // when the first frame of the block being read was captured
+    Ktx::BlockStamp m_stamp;     // of the last block delivered
     bool m_bLeft = false;
     AlsaCaptureCounters m_counters;
 };

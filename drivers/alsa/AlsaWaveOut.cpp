@@ -65,6 +65,7 @@ public:
     MMRESULT Write(const WAVEHDR& header) override;
     MMRESULT PlayedFrames(int64_t& nPlayed) override;
     void WaitForPlayed(int64_t nFrame) override;
+    bool FrameTimeNs(int64_t nFrame, int64_t& nNs) override;
     void Interrupt() override {
         const uint64_t nOne = 1;
         (void)!write(m_nWakeFd, &nOne, sizeof nOne); // refused only on overflow
@@ -91,6 +92,10 @@ private:
     int64_t m_nWritten = 0;
     int64_t m_nPlayed = 0;
     MMRESULT m_nFailure = MMSYSERR_NOERROR;
+    // The first frame whose time the delay tells: the stream ran dry and
+    // started again before it.
+    int64_t m_nTimedFrom = 0;
+    bool m_bRestarted = false;
 };
 
 size_t CAlsaWaveOutStream::Convert(const BYTE* pSource, size_t nFrames, unsigned char* pOut) const {
@@ -121,6 +126,7 @@ int CAlsaWaveOutStream::WriteAll(const unsigned char* pFrames, snd_pcm_uframes_t
             // Ran dry since the last write: everything before has played;
             // start again from this buffer.
             m_nPlayed = m_nWritten;
+            m_bRestarted = true;
             const int nErr = snd_pcm_prepare(p);
             if (nErr < 0) {
                 return nErr;
@@ -149,6 +155,7 @@ MMRESULT CAlsaWaveOutStream::Write(const WAVEHDR& header) {
     }
     if (snd_pcm_state(m_pPcm.get()) == SND_PCM_STATE_XRUN) {
         m_nPlayed = m_nWritten; // ran dry: all of it played
+        m_bRestarted = true;
         const int nErr = snd_pcm_prepare(m_pPcm.get());
         if (nErr < 0) {
             return m_nFailure = FromPlayError(nErr);
@@ -169,6 +176,11 @@ MMRESULT CAlsaWaveOutStream::Write(const WAVEHDR& header) {
         nDone += n;
     }
     m_nWritten += static_cast<int64_t>(nFrames);
+    if (m_bRestarted) {
+        // When the frames before the restart sounded is no longer known.
+        m_nTimedFrom = m_nWritten;
+        m_bRestarted = false;
+    }
     return MMSYSERR_NOERROR;
 }
 
@@ -190,6 +202,25 @@ MMRESULT CAlsaWaveOutStream::PlayedFrames(int64_t& nPlayed) {
     }
     nPlayed = m_nPlayed;
     return MMSYSERR_NOERROR;
+}
+
+bool CAlsaWaveOutStream::FrameTimeNs(int64_t nFrame, int64_t& nNs) {
+    std::lock_guard guard(m_mutex);
+    snd_pcm_t* p = m_pPcm.get();
+    snd_pcm_sframes_t nDelay = 0;
+    // Only a running stream's delay says when its frames sound: before the
+    // start nothing moves, after an underrun the count starts again.
+    if (m_nFailure != MMSYSERR_NOERROR || nFrame < m_nTimedFrom || nFrame >= m_nWritten ||
+        snd_pcm_state(p) != SND_PCM_STATE_RUNNING || snd_pcm_delay(p, &nDelay) < 0) {
+        return false;
+    }
+    const int64_t nNowNs = PlatformClock::NowNs();
+    // The next frame written (m_nWritten) leaves nDelay frames from now.
+    const int64_t nAhead = static_cast<int64_t>(nDelay) - (m_nWritten - nFrame);
+    const int64_t nRate = m_format.nSamplesPerSec;
+    nNs = nAhead >= 0 ? nNowNs + PlatformClock::FramesToNs(nAhead, nRate)
+                      : nNowNs - PlatformClock::FramesToNs(-nAhead, nRate);
+    return true;
 }
 
 void CAlsaWaveOutStream::WaitForPlayed(int64_t nFrame) {

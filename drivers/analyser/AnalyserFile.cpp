@@ -47,6 +47,11 @@ BOOL CAnalyserFile::IoControl(DWORD dwCode, BYTE* pIn, DWORD nInSize, BYTE* pOut
     if (dwCode == Ktx::kCodeReadBlock) {
         return ReadBlock(pIn, nInSize, pOut, nOutSize, pBytesReturned);
     }
+    if (dwCode == Ktx::kCodeBlockStamp) {
+        return AreSized(pIn, nInSize, 0, pOut, nOutSize, Ktx::kBlockStampBytes)
+                   ? GetBlockStamp(pOut, pBytesReturned)
+                   : Fail(ERROR_INVALID_PARAMETER);
+    }
     if (dwCode == Ktx::kCodeInformationText) {
         return AreSized(pIn, nInSize, 0, pOut, nOutSize, kTextBytes)
                    ? GetInfoText(pOut, pBytesReturned)
@@ -115,6 +120,12 @@ BOOL CAnalyserFile::SetCaptureFormat(const BYTE* pIn) {
         return Fail(ERROR_INVALID_PARAMETER);
     }
     return TRUE;
+}
+
+BOOL CAnalyserFile::GetBlockStamp(BYTE* pOut, DWORD* pBytesReturned) const {
+    const auto bytes = Ktx::EncodeBlockStamp(m_pSource->LastStamp());
+    std::memcpy(pOut, bytes.data(), bytes.size());
+    return Succeed(pBytesReturned, Ktx::kBlockStampBytes);
 }
 
 BOOL CAnalyserFile::ReadBlock(BYTE* pIn, DWORD nInSize, BYTE* pOut, DWORD nOutSize,

@@ -8,7 +8,8 @@
 // wait for the source's next block of both channels and deliver it into the
 // two buffers (channel 1 into the input slot and channel 2 into the output
 // slot, the other way round when the mode words select mode 3);
-// cancellation, which makes a blocked read return FALSE at once with
+// the stamp of the last block delivered (where it lies in the source's
+// stream); cancellation, which makes a blocked read return FALSE at once with
 // ERROR_OPERATION_ABORTED. A source's failure fails the read with the
 // source's code and touches no buffer.
 // Lacks: the threshold event (never signalled), overrun reporting, and any
@@ -36,6 +37,7 @@ private:
     BOOL WriteRegister(int nIndex, const BYTE* pIn);
     BOOL ReadRegister(int nIndex, BYTE* pOut, DWORD* pBytesReturned) const;
     BOOL SetCaptureFormat(const BYTE* pIn);
+    BOOL GetBlockStamp(BYTE* pOut, DWORD* pBytesReturned) const;
     BOOL ReadBlock(BYTE* pIn, DWORD nInSize, BYTE* pOut, DWORD nOutSize, DWORD* pBytesReturned);
 
     const std::shared_ptr<CAnalyserHardware> m_pHardware;

@@ -7,6 +7,7 @@
 // Implements: nothing; an interface.
 #pragma once
 
+#include "device/protocol/Protocol.h"
 #include "platform/kernel/WinTypes.h"
 
 #include <array>
@@ -29,6 +30,11 @@ public:
     // and channel 2 (the reference one), nSamples 16-bit little-endian
     // samples each. The buffers need not be aligned. Allocates nothing.
     virtual void DeliverBlock(BYTE* pChannel1, BYTE* pChannel2, int32_t nSamples) = 0;
+
+    // Where the block just waited for lies in the source's stream (see
+    // Ktx::BlockStamp); run 0 when the source cannot tell, which a reader
+    // takes as a block it cannot place.
+    virtual Ktx::BlockStamp LastStamp() const { return {}; }
 
     // Wakes a waiting WaitForBlock at once; every later one returns
     // ERROR_OPERATION_ABORTED. Any thread, any time, more than once.

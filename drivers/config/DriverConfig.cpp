@@ -15,7 +15,8 @@ namespace {
 
 constexpr const char* kSimUsage =
     "TARVO_SIM accepts comma-separated ref=<0..1000>ms, meas=<0..1000>ms, level=<-120..0>dB, "
-    "noise=<-120..0>dB or noise=off, gauss=<-120..0>dB or gauss=off";
+    "noise=<-120..0>dB or noise=off, gauss=<-120..0>dB or gauss=off, "
+    "room=living|classroom|hall|floor|wall|column, speaker=<Hz>[/2|/4], invert=1|2";
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
@@ -169,6 +170,24 @@ DisplayKind ResolveDisplay(DisplayKind kind, const char* pszDisplay,
 }
 
 bool ParseSceneParams(std::string_view value, SceneParams& params, std::string& error) {
+    // The room's items: a preset's name, the loudspeaker's high-pass as
+    // <Hz>[/<order>] (40 to 1000 Hz, order 2 or 4), an input wired upside down.
+    const auto roomItem = [](std::string_view key, std::string_view val, SceneParams& p) {
+        if (key == "room") {
+            p.nRoom = room::FindRoomPreset(val);
+            return p.nRoom >= 0;
+        }
+        if (key == "invert") {
+            p.nInvert = val == "1" ? 1 : val == "2" ? 2 : 0;
+            return p.nInvert != 0;
+        }
+        const size_t slash = val.find('/');
+        const std::string_view order =
+            slash == std::string_view::npos ? "2" : val.substr(slash + 1);
+        p.speaker.nHighPassOrder = order == "2" ? 2 : order == "4" ? 4 : 0;
+        return key == "speaker" && p.speaker.nHighPassOrder != 0 &&
+               ParseQuantity(val.substr(0, slash), "Hz", 40.0, 1000.0, p.speaker.dHighPassHz);
+    };
     SceneParams parsed = params;
     std::string_view rest = Trim(value);
     while (!rest.empty()) {
@@ -176,8 +195,11 @@ bool ParseSceneParams(std::string_view value, SceneParams& params, std::string& 
         const std::string_view item = Trim(rest.substr(0, comma));
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         const size_t eq = item.find('=');
+        const std::string_view key = eq == std::string_view::npos ? item : Trim(item.substr(0, eq));
+        const bool bRoom = key == "room" || key == "speaker" || key == "invert";
         if (eq == std::string_view::npos ||
-            !ParseSceneItem(Trim(item.substr(0, eq)), Trim(item.substr(eq + 1)), parsed)) {
+            !(bRoom ? roomItem(key, Trim(item.substr(eq + 1)), parsed)
+                    : ParseSceneItem(key, Trim(item.substr(eq + 1)), parsed))) {
             error = "TARVO_SIM: bad item " + Quote(item) + "; " + kSimUsage;
             return false;
         }

@@ -11,7 +11,10 @@
 //   TARVO_SIM     comma-separated key=value: ref=<ms>ms, meas=<ms>ms,
 //                 level=<dB>dB, noise=<dB>dB (uniform, its peak) or
 //                 noise=off (the default), gauss=<dB>dB (Gaussian, its
-//                 RMS) or gauss=off (the default)
+//                 RMS) or gauss=off (the default), room=living|classroom|
+//                 hall|floor|wall|column (a room instead of the delays),
+//                 speaker=<Hz>[/<order>] (its high-pass, 40-1000 Hz, order 2
+//                 or 4), invert=1|2 (that microphone wired upside down)
 //
 // The words of each kind come from its table of backends
 // (drivers/config/Backends.h), and so do the messages that list them.

@@ -28,6 +28,7 @@ public:
     void Wake() override;
     int ShowMessageBox(const std::string& text, UINT nType) override;
     bool SetClipboardText(const std::string& text) override;
+    bool WatchesEveryFrame() const override { return true; }
 
     // From any thread.
     void Inject(const HostEvent& event);

@@ -11,6 +11,10 @@ int MsToSamples(double dMs) {
     return static_cast<int>(std::lround(dMs * CAcousticScene::kSampleRate / 1000.0));
 }
 
+// The loudspeaker's response is kept this long: 93 ms, past the ringing of a
+// 40 Hz high-pass's first cycles.
+constexpr size_t kSpeakerSamples = 4096;
+
 size_t Slot(int64_t nSample) {
     return static_cast<size_t>(nSample & (CAcousticScene::kWindowSamples - 1));
 }
@@ -66,6 +70,46 @@ void CAcousticScene::SetParams(const SceneParams& params) {
             ? static_cast<int32_t>(std::lround(32767.0 * std::pow(10.0, params.dNoiseDb / 20.0)))
             : 0;
     m_dGaussRms = params.bGauss ? 32767.0 * std::pow(10.0, params.dGaussDb / 20.0) : 0.0;
+    SetRoomLocked();
+}
+
+// A room's paths and loudspeaker, worked out once here so that rendering
+// only adds them up.
+void CAcousticScene::SetRoomLocked() {
+    m_paths1.clear();
+    m_paths2.clear();
+    m_speakerResponse.clear();
+    if (m_params.nRoom < 0) {
+        m_played.clear();
+        return;
+    }
+    m_played.assign(static_cast<size_t>(kWindowSamples), 0.0);
+    const room::CRoom rm(room::RoomPreset(m_params.nRoom));
+    room::CSpeaker speaker(m_params.speaker);
+    m_speakerResponse.resize(kSpeakerSamples);
+    for (size_t k = 0; k < m_speakerResponse.size(); ++k) {
+        m_speakerResponse[k] = speaker.Step(k == 0 ? 1.0 : 0.0);
+    }
+    // The level is the reference's direct sound's.
+    const double dScale = m_dGain / std::abs(rm.Taps(2).front().dGain);
+    for (int nMic = 1; nMic <= 2; ++nMic) {
+        const double dSign = m_params.nInvert == nMic ? -1.0 : 1.0;
+        for (const room::Tap& tap : rm.Taps(nMic)) {
+            (nMic == 1 ? m_paths1 : m_paths2)
+                .push_back({std::round(tap.dDelay), tap.dGain * dScale * dSign});
+        }
+    }
+}
+
+double CAcousticScene::HearRoom(int64_t nSample, const std::vector<room::Tap>& taps) const {
+    double value = 0.0;
+    for (const room::Tap& tap : taps) {
+        const int64_t n = nSample - static_cast<int64_t>(tap.dDelay);
+        if (n >= 0 && n < m_nEnd && n >= m_nEnd - kWindowSamples) {
+            value += tap.dGain * m_played[Slot(n)];
+        }
+    }
+    return value;
 }
 
 int64_t CAcousticScene::SampleNow() {
@@ -86,6 +130,9 @@ void CAcousticScene::AdvanceTo(int64_t nEnd) {
     for (int64_t n = nFrom; n < nEnd; ++n) {
         m_ring[Slot(n)] = 0;
     }
+    for (int64_t n = nFrom; n < nEnd && !m_played.empty(); ++n) {
+        m_played[Slot(n)] = 0.0;
+    }
     m_nEnd = nEnd;
 }
 
@@ -94,7 +141,8 @@ void CAcousticScene::Emit(int64_t nStart, const int16_t* pFrames, size_t nFrames
         return;
     }
     std::lock_guard guard(m_mutex);
-    AdvanceTo(nStart + static_cast<int64_t>(nFrames));
+    const auto nResponse = static_cast<int64_t>(m_speakerResponse.size());
+    AdvanceTo(nStart + static_cast<int64_t>(nFrames) + nResponse);
     for (size_t i = 0; i < nFrames; ++i) {
         const int64_t n = nStart + static_cast<int64_t>(i);
         if (n < m_nEnd - kWindowSamples) {
@@ -105,6 +153,10 @@ void CAcousticScene::Emit(int64_t nStart, const int16_t* pFrames, size_t nFrames
             sum += pFrames[i * static_cast<size_t>(nChannels) + static_cast<size_t>(c)];
         }
         m_ring[Slot(n)] += sum / nChannels;
+        // In a room the loudspeaker rings on after each sample it plays.
+        for (int64_t k = 0; sum != 0 && k < nResponse; ++k) {
+            m_played[Slot(n + k)] += (sum / nChannels) * m_speakerResponse[static_cast<size_t>(k)];
+        }
     }
 }
 
@@ -116,7 +168,12 @@ int32_t CAcousticScene::EmittedAt(int64_t nSample) const {
 }
 
 int16_t CAcousticScene::Hear(int64_t nSample, int nDelay, uint32_t nChannelSeed) const {
-    double value = m_dGain * EmittedAt(nSample - nDelay);
+    double value = 0.0;
+    if (m_params.nRoom >= 0) {
+        value = HearRoom(nSample, nChannelSeed == 1 ? m_paths1 : m_paths2);
+    } else {
+        value = m_dGain * EmittedAt(nSample - nDelay);
+    }
     if (m_nNoisePeak > 0) {
         const uint32_t h = Hash(static_cast<uint64_t>(nSample) * 2 + nChannelSeed);
         const int64_t span = 2 * static_cast<int64_t>(m_nNoisePeak) + 1;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "device/protocol/Protocol.h"
+#include "drivers/scene/RoomModel.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,12 @@ struct SceneParams {
     // kind of noise a real input stage makes, with no hard bound.
     double dGaussDb = -80.0;
     bool bGauss = false;
+    // A room from the room model instead of two plain delays: its index
+    // (room::FindRoomPreset), -1 for none. Its direct sound reaches input 2
+    // at the level above; the delays are then the room's own.
+    int nRoom = -1;
+    room::SpeakerSpec speaker; // the loudspeaker's filters, in a room
+    int nInvert = 0;           // 1 or 2: that input's microphone wired upside down
 
     int RefDelaySamples() const;
     int MeasDelaySamples() const;
@@ -66,6 +73,8 @@ private:
     int32_t EmittedAt(int64_t nSample) const;
     int16_t Hear(int64_t nSample, int nDelay, uint32_t nChannelSeed) const;
     void AdvanceTo(int64_t nEnd);
+    void SetRoomLocked();
+    double HearRoom(int64_t nSample, const std::vector<room::Tap>& taps) const;
 
     mutable std::mutex m_mutex;
     // The room, guarded by m_mutex.
@@ -77,4 +86,11 @@ private:
     double m_dGaussRms = 0.0;
     std::vector<int32_t> m_ring; // the timeline, kWindowSamples long
     int64_t m_nEnd = 0;          // one past the newest position emitted to
+    // In a room: what the loudspeaker makes of the timeline (its filters'
+    // response added at each emitted sample), and each microphone's paths
+    // (whole-sample delays, gains with the level and polarity in them).
+    std::vector<double> m_played;
+    std::vector<double> m_speakerResponse;
+    std::vector<room::Tap> m_paths1;
+    std::vector<room::Tap> m_paths2;
 };

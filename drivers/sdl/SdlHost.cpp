@@ -1,15 +1,21 @@
 #include "drivers/sdl/SdlHost.h"
 
+#include "drivers/sdl/DisplayScale.h"
 #include "drivers/sdl/X11Errors.h"
+#include "drivers/sdl/X11Window.h"
 #include "platform/clock/Clock.h"
 #include "platform/window/WinUser.h"
 
 #include <SDL.h>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -58,6 +64,76 @@ private:
     std::string m_user;
 };
 
+// The value of a display variable; null when it is unset or empty.
+const char* DisplayVariable(const char* pszName) {
+    const char* pszValue = std::getenv(pszName);
+    return pszValue != nullptr && *pszValue != 0 ? pszValue : nullptr;
+}
+
+// SDL's video drivers to try, from the display variables: only those that
+// name a display, so that a stale one is not followed by tries of others
+// that only complain about the environment. Null: every driver (none is
+// named, or the user chose with SDL_VIDEODRIVER, which wins anyway).
+const char* VideoDrivers(const char* pszDisplay, const char* pszWayland) {
+    if (pszDisplay != nullptr && pszWayland != nullptr) {
+        return "x11,wayland";
+    }
+    if (pszDisplay != nullptr) {
+        return "x11";
+    }
+    return pszWayland != nullptr ? "wayland" : nullptr;
+}
+
+// Why no window could be opened, naming the variables that were followed.
+std::string NoDisplayError(const char* pszDisplay, const char* pszWayland) {
+    if (pszDisplay == nullptr && pszWayland == nullptr) {
+        return "cannot open a window: neither $DISPLAY nor $WAYLAND_DISPLAY names a display";
+    }
+    std::string named;
+    if (pszDisplay != nullptr) {
+        named = std::string("$DISPLAY (") + pszDisplay + ")";
+    }
+    if (pszWayland != nullptr) {
+        named += (named.empty() ? "$WAYLAND_DISPLAY (" : " or $WAYLAND_DISPLAY (") +
+                 std::string(pszWayland) + ")";
+    }
+    return "cannot open a window: no display answers at " + named +
+           "; check the variable, or unset it to measure without a window";
+}
+
+// Standard error sent to /dev/null for a scope: what libraries print while
+// they look for a display ("XDG_RUNTIME_DIR is invalid", "cannot open
+// display") is about their own search, and the program says in one line
+// what went wrong. Only the main thread runs while a host connects.
+class CQuietStandardError {
+public:
+    CQuietStandardError() {
+        std::fflush(stderr);
+        m_fdSaved = dup(STDERR_FILENO);
+        const int fdNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_fdSaved < 0 || fdNull < 0 || dup2(fdNull, STDERR_FILENO) < 0) {
+            Restore(); // whatever failed, the stream stays as it was
+        }
+        if (fdNull >= 0) {
+            (void)close(fdNull);
+        }
+    }
+    ~CQuietStandardError() { Restore(); }
+    CQuietStandardError(const CQuietStandardError&) = delete;
+    CQuietStandardError& operator=(const CQuietStandardError&) = delete;
+
+private:
+    void Restore() {
+        if (m_fdSaved >= 0) {
+            std::fflush(stderr);
+            (void)dup2(m_fdSaved, STDERR_FILENO); // the saved descriptor is good: it was duplicated
+            (void)close(m_fdSaved);
+            m_fdSaved = -1;
+        }
+    }
+    int m_fdSaved = -1;
+};
+
 class CSdlHost final : public CWindowHost {
 public:
     CSdlHost() = default;
@@ -80,8 +156,14 @@ public:
 
 private:
     bool Translate(const SDL_Event& sdlEvent, HostEvent& event) const;
+    // The window's scale, chosen once it exists (its display's resources
+    // are then known); the window is sized for it and fixed in size.
+    void ApplyScale(const HostWindowSpec& spec);
 
     bool m_bConnected = false;
+    int m_nScaleOverride = 0; // TARVO_SCALE's; 0: none
+    int m_nScale = 1;
+    std::vector<uint32_t> m_scaled; // the presented picture at the scale, sized once
     SDL_Window* m_pWindow = nullptr;
     Uint32 m_nWakeEvent = 0;
     std::atomic<bool> m_bWakePending{false};
@@ -106,21 +188,30 @@ bool CSdlHost::Connect(std::string& error) {
     // Before SDL's video starts: SDL keeps the handler it finds and puts it
     // back before closing its connections, where a stale wake is reported.
     LetStaleX11WakeUpsPass();
+    const char* pszDisplay = DisplayVariable("DISPLAY");
+    const char* pszWayland = DisplayVariable("WAYLAND_DISPLAY");
+    if (const char* pszDrivers = VideoDrivers(pszDisplay, pszWayland); pszDrivers != nullptr) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, pszDrivers);
+    }
+    if (!ParseScaleOverride(std::getenv("TARVO_SCALE"), m_nScaleOverride, error)) {
+        return false;
+    }
+    const char* pszAllow = std::getenv("TARVO_SDL_ALLOW_DUMMY");
+    const bool bAllowStandIn = pszAllow != nullptr && std::strcmp(pszAllow, "1") == 0;
     {
         const CEmptyComposeTable emptyCompose;
+        const CQuietStandardError quiet;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error = std::string("cannot open a window: ") + SDL_GetError();
+            error = NoDisplayError(pszDisplay, pszWayland);
             return false;
         }
     }
     m_bConnected = true;
     const char* pszDriver = SDL_GetCurrentVideoDriver();
-    const char* pszAllow = std::getenv("TARVO_SDL_ALLOW_DUMMY");
     const bool bStandIn = pszDriver == nullptr || std::strcmp(pszDriver, "dummy") == 0 ||
                           std::strcmp(pszDriver, "offscreen") == 0;
-    if (bStandIn && !(pszAllow != nullptr && std::strcmp(pszAllow, "1") == 0)) {
-        error = std::string("cannot open a window: SDL found no display (video driver '") +
-                (pszDriver != nullptr ? pszDriver : "none") + "')";
+    if (bStandIn && !bAllowStandIn) {
+        error = NoDisplayError(pszDisplay, pszWayland);
         return false;
     }
     m_nWakeEvent = SDL_RegisterEvents(1);
@@ -139,6 +230,8 @@ bool CSdlHost::Open(const HostWindowSpec& spec, std::string& error) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
+    X11SetUtf8Title(m_pWindow, spec.title);
+    ApplyScale(spec);
     if (spec.icon.pPixels != nullptr) {
         SDL_Surface* pIcon = SDL_CreateRGBSurfaceWithFormatFrom(
             const_cast<uint32_t*>(spec.icon.pPixels), spec.icon.nWidth, spec.icon.nHeight, 32,
@@ -149,6 +242,20 @@ bool CSdlHost::Open(const HostWindowSpec& spec, std::string& error) {
         }
     }
     return true;
+}
+
+void CSdlHost::ApplyScale(const HostWindowSpec& spec) {
+    const int nXft = ScaleFromXResources(X11ResourceString(m_pWindow));
+    SDL_Rect usable{};
+    const int nDisplay = std::max(0, SDL_GetWindowDisplayIndex(m_pWindow));
+    const bool bUsable = SDL_GetDisplayUsableBounds(nDisplay, &usable) == 0;
+    m_nScale =
+        ChooseScale(m_nScaleOverride, ScaleFromGdk(std::getenv("GDK_SCALE")), nXft, spec.nWidth,
+                    spec.nHeight, bUsable ? usable.w : 0, bUsable ? usable.h : 0);
+    if (m_nScale > 1) {
+        SDL_SetWindowSize(m_pWindow, spec.nWidth * m_nScale, spec.nHeight * m_nScale);
+    }
+    X11OfferNoMaximise(m_pWindow);
 }
 
 void CSdlHost::Show() {
@@ -174,6 +281,7 @@ void CSdlHost::Raise() {
 void CSdlHost::SetTitle(const std::string& title) {
     if (m_pWindow != nullptr) {
         SDL_SetWindowTitle(m_pWindow, title.c_str());
+        X11SetUtf8Title(m_pWindow, title);
     }
 }
 
@@ -185,12 +293,20 @@ void CSdlHost::Present(const HostImage& image) {
     if (pSurface == nullptr) {
         return; // the window is going; the next expose presents again
     }
-    const int nWidth = std::min(image.nWidth, pSurface->w);
-    const int nHeight = std::min(image.nHeight, pSurface->h);
+    const uint32_t* pPixels = image.pPixels;
+    int nImageWidth = image.nWidth;
+    int nImageHeight = image.nHeight;
+    if (m_nScale > 1) {
+        ScaleNearest(image.pPixels, image.nWidth, image.nHeight, m_nScale, m_scaled);
+        pPixels = m_scaled.data();
+        nImageWidth *= m_nScale;
+        nImageHeight *= m_nScale;
+    }
+    const int nWidth = std::min(nImageWidth, pSurface->w);
+    const int nHeight = std::min(nImageHeight, pSurface->h);
     // SDL converts when the surface is not XRGB8888 (a 16-bit display).
-    if (SDL_ConvertPixels(nWidth, nHeight, SDL_PIXELFORMAT_XRGB8888, image.pPixels,
-                          image.nWidth * 4, pSurface->format->format, pSurface->pixels,
-                          pSurface->pitch) == 0) {
+    if (SDL_ConvertPixels(nWidth, nHeight, SDL_PIXELFORMAT_XRGB8888, pPixels, nImageWidth * 4,
+                          pSurface->format->format, pSurface->pixels, pSurface->pitch) == 0) {
         (void)SDL_UpdateWindowSurface(m_pWindow); // a failed update is redone on expose
     }
 }
@@ -204,8 +320,8 @@ bool CSdlHost::Translate(const SDL_Event& sdlEvent, HostEvent& event) const {
         }
         event.kind = sdlEvent.type == SDL_MOUSEBUTTONDOWN ? HostEvent::Kind::ButtonDown
                                                           : HostEvent::Kind::ButtonUp;
-        event.x = sdlEvent.button.x;
-        event.y = sdlEvent.button.y;
+        event.x = sdlEvent.button.x / m_nScale;
+        event.y = sdlEvent.button.y / m_nScale;
         return true;
     case SDL_KEYDOWN: {
         // A held key acts once: a held Space must not measure again and

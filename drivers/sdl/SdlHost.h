@@ -1,8 +1,9 @@
-// The window host on a desktop, through SDL2: one window whose client area
-// shows the presented pixels one for one through the window surface (no
-// renderer, no scaling), the left mouse button as taps, keys with the
-// Control state, close and minimise from the window manager, the icon and
-// the WM class of the desktop entry.
+// The window host on a desktop, through SDL2: one window of a fixed size
+// whose client area shows the presented pixels through the window surface
+// (no renderer), each as a square of the window's integer scale
+// (DisplayScale.h), the left mouse button as taps, keys with the Control
+// state, close and minimise from the window manager, the icon and the WM
+// class of the desktop entry.
 //
 // SDL's stand-in video drivers (dummy, offscreen) show nothing; they are
 // refused unless TARVO_SDL_ALLOW_DUMMY=1 (tests of this host only), so a

@@ -22,14 +22,36 @@ constexpr int32_t kRenderChunk = 256;
 
 } // namespace
 
-CSceneSource::CSceneSource(std::shared_ptr<CAcousticScene> pScene) : m_pScene(std::move(pScene)) {}
+CSceneSource::CSceneSource(std::shared_ptr<CAcousticScene> pScene,
+                           std::shared_ptr<SimCaptureFaults> pFaults)
+    : m_pScene(std::move(pScene)), m_pFaults(std::move(pFaults)) {}
+
+void CSceneSource::TakeFaultsLocked(int64_t& nBlock) {
+    if (!m_pFaults) {
+        return;
+    }
+    int n = m_pFaults->nLostBlocks.load();
+    while (n > 0 && !m_pFaults->nLostBlocks.compare_exchange_weak(n, n - 1)) {
+    }
+    if (n > 0) {
+        nBlock = m_nNextBlock++; // the claimed block is lost; the next one is waited for
+    }
+    n = m_pFaults->nRestarts.load();
+    while (n > 0 && !m_pFaults->nRestarts.compare_exchange_weak(n, n - 1)) {
+    }
+    if (n > 0) {
+        ++m_nRun;
+        m_nRunStart = nBlock * m_nStreamBlock;
+    }
+}
 
 DWORD CSceneSource::WaitForBlock(int32_t nSamples) {
     std::unique_lock lock(m_mutex);
     if (m_bCancelled) {
         return ERROR_OPERATION_ABORTED;
     }
-    const int64_t nBlock = ClaimBlockLocked(nSamples);
+    int64_t nBlock = ClaimBlockLocked(nSamples);
+    TakeFaultsLocked(nBlock);
     const int64_t nEnd = (nBlock + 1) * nSamples;
     // The clock's speed may change during the wait, so the deadline is
     // checked again on the platform clock after every wake-up.
@@ -51,6 +73,8 @@ int64_t CSceneSource::ClaimBlockLocked(int32_t nSamples) {
         // past to catch up on.
         m_nStreamBlock = nSamples;
         m_nNextBlock = nCurrent;
+        ++m_nRun;
+        m_nRunStart = nCurrent * nSamples;
     } else if (m_nNextBlock < nCurrent - Ktx::kBacklogBlocks) {
         m_nNextBlock = nCurrent - Ktx::kBacklogBlocks;
     }
@@ -83,6 +107,15 @@ void CSceneSource::Cancel() {
         m_bCancelled = true;
     }
     m_cv.notify_all();
+}
+
+Ktx::BlockStamp CSceneSource::LastStamp() const {
+    std::lock_guard guard(m_mutex);
+    if (m_nRun == 0 || m_nReadyStart < m_nRunStart) {
+        return {};
+    }
+    return {m_nRun, static_cast<uint64_t>(m_nReadyStart - m_nRunStart),
+            CAcousticScene::SampleToNs(m_nReadyStart)};
 }
 
 std::u16string_view CSceneSource::Description() const {

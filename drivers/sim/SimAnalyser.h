@@ -13,9 +13,12 @@
 
 #include "drivers/analyser/AnalyserDriver.h"
 #include "drivers/scene/AcousticScene.h"
+#include "drivers/sim/SceneSource.h"
 
 #include <memory>
 
 // The analyser driver model over pScene (not installed); null when pScene
-// is null.
-std::shared_ptr<CAnalyserDriver> MakeSimAnalyser(std::shared_ptr<CAcousticScene> pScene);
+// is null. pFaults, when given, injects capture faults into its sources.
+std::shared_ptr<CAnalyserDriver>
+MakeSimAnalyser(std::shared_ptr<CAcousticScene> pScene,
+                std::shared_ptr<SimCaptureFaults> pFaults = nullptr);

@@ -87,6 +87,8 @@ ChannelPair FindArrivals(const int16_t* pChannel1, const int16_t* pChannel2,
 // What decides whether a channel's arrival can be trusted. The click (64 samples: a rise of 20
 // to its peak, a near-flat top, then silence) crosses half its peak about 10 samples after it
 // starts; noise moves that crossing, and noise loud enough can cross first.
+// Judged by its RMS alone, the noise could hide one loud sample that nearly crossed; such a
+// sample must also stay under a quarter of the top.
 //
 // The noise is judged on the samples before the click: the window's samples up to kGuardSamples
 // before the arrival. Later samples would hold the room's reflections of the click, which are
@@ -116,8 +118,13 @@ constexpr int kClearOverNoiseRms = 48;
 // Noise alone reaches 7 times its RMS once in several million windows (Gaussian) and never more
 // than 1.8 times (uniform): a peak below 8 times the RMS is nothing that noise could not make.
 constexpr int kStandOutOverNoiseRms = 8;
-// A click heard through a microphone is wider than a sample; a lone tick or a spike is not.
-constexpr int kHoldSamples = 8;
+// A click heard through a microphone is wider than a sample; a lone tick or a spike is not. A
+// loudspeaker plays the click's rise, not its flat top: its high-pass lets the top droop and
+// swing back soon after, so the click is held to the rest of its rise, not to its top.
+constexpr int kHoldSamples = 4;
+// Through a high-pass each step of the click's rise droops a little before the next: the rise may
+// dip this share of its top under its half just after crossing it.
+constexpr int kDroopShare = 8;
 // Noise this loud (RMS about -50 dBFS) hides a click of an ordinary level: a channel where
 // nothing stands out of it is too noisy, not deaf, and a check of the cable would not help.
 constexpr double kLoudNoiseRms = 100.0;
@@ -156,11 +163,174 @@ double Rms(const NoiseStats& noise) {
                             : 0.0;
 }
 
+// The first path. In a room the window's largest sample need not be the direct sound's: a
+// reflection off the floor or a near wall adds to the click while it still sounds, or, when
+// something stands in the direct path's way, arrives louder on its own. Half of the sum is then
+// crossed after the reflection has begun. The arrival belongs to the first click, at half of that
+// click's own top, taken over its rise before anything later can add to it.
+//
+// A first path is looked for before the window's half-peak crossing, no further back than a path
+// 8 m shorter, against the noise before that stretch. It is the first sample above the noise's
+// reach whose rise holds a top at least twice that reach, that rises out of quiet and stays above
+// half the top for kHoldSamples (a tick, or noise setting in, does not, and is passed over); it
+// replaces the crossing only when the window's peak is louder than it by more than noise and the
+// click's own droop can make, over more than one sample (a lone spike is no reflection). Something
+// before the crossing's click that stands out but cannot be placed (too faint, or a quarter of the
+// peak and no click) leaves the crossing refused. Otherwise the crossing stands as it is, so a
+// window with one click and noise gives the same arrival as the half-peak rule.
+constexpr int kLookBackSamples = 1024;
+// The played click rises for 20 samples; a loudspeaker's low-pass slows it by a sample or two.
+constexpr int kClickRiseSamples = 20;
+constexpr int kRiseSamples = 24;
+// Below a few steps of the converter a click's half cannot be placed.
+constexpr int kMinReach = 4;
+
+struct FirstPath {
+    int nArrival = kNoArrival; // kNoArrival: the half-peak crossing stands
+    int nTop = 0;
+    bool bUnclear = false; // what comes first is no click: the first path cannot be trusted
+};
+
+int CountAbove(const int16_t* pChannel, int nBegin, int nEnd, int nLevel) {
+    int nCount = 0;
+    for (int i = nBegin; i < nEnd; ++i) {
+        nCount += pChannel[i] > nLevel ? 1 : 0;
+    }
+    return nCount;
+}
+
+// The first sample at nFrom or later that equals nValue; the window's peak is never before its
+// own half-peak crossing.
+int IndexOf(const int16_t* pChannel, int nFrom, int nValue) {
+    for (int i = nFrom; i < kHistorySamples; ++i) {
+        if (pChannel[i] == nValue) {
+            return i;
+        }
+    }
+    return kHistorySamples - 1;
+}
+
+// The first click's top: the largest sample of its rise, which ends where the samples fall back
+// from the largest so far by more than noise can move them (a loudspeaker's high-pass swings back
+// soon after the rise; the played click holds its top), and at most kRiseSamples on.
+FirstPath TopOf(const int16_t* pChannel, int nStart, int nEnd, int nNoisePeak) {
+    FirstPath path;
+    for (int k = nStart; k < nEnd; ++k) {
+        path.nTop = std::max(path.nTop, int{pChannel[k]});
+        if (pChannel[k] < path.nTop - 2 * nNoisePeak - path.nTop / 8) {
+            break;
+        }
+    }
+    path.nArrival = nStart + FirstAbove(pChannel + nStart, nEnd - nStart, path.nTop / 2);
+    return path;
+}
+
+// A path that starts while the first click still rises would add to its top and move its half
+// late. The top is therefore taken again over the click's own rise only: from its foot (the last
+// sample before its half still near the noise) to the rise's length after it. A path that starts
+// inside the rise itself cannot be told from it: it is part of the first path.
+FirstPath RiseOf(const int16_t* pChannel, int nStart, int nNoisePeak) {
+    const int nEnd = std::min(kHistorySamples, nStart + kRiseSamples);
+    const FirstPath first = TopOf(pChannel, nStart, nEnd, nNoisePeak);
+    const int nFootLevel = first.nTop / 8 + 2 * nNoisePeak;
+    int nFoot = first.nArrival;
+    while (nFoot > nStart && pChannel[nFoot - 1] > nFootLevel) {
+        --nFoot;
+    }
+    return TopOf(pChannel, nStart, std::min(nEnd, nFoot + kClickRiseSamples + 2), nNoisePeak);
+}
+
+// A click rises to its half and stays above it for kHoldSamples in a row; noise that happens to
+// cross a level goes up and down around it.
+bool ClickLike(const int16_t* pChannel, const FirstPath& path, int nNoisePeak) {
+    const int nHalf = path.nTop / 2;
+    const int nSlack = 2 * nNoisePeak + path.nTop / 16;
+    if (path.nArrival < 2 || path.nArrival + kHoldSamples > kHistorySamples) {
+        return false;
+    }
+    for (int k = path.nArrival - 1; k <= path.nArrival; ++k) {
+        if (pChannel[k] + nSlack < pChannel[k - 1]) {
+            return false;
+        }
+    }
+    for (int k = path.nArrival; k < path.nArrival + kHoldSamples; ++k) {
+        if (pChannel[k] <= nHalf - 2 * nNoisePeak) {
+            return false;
+        }
+    }
+    return true;
+}
+
+FirstPath FindFirstPath(const int16_t* pChannel, int nCrossing, int nPeak, int nWindowStart) {
+    const FirstPath none;
+    if (nCrossing == kNoArrival) {
+        return none;
+    }
+    const int nSearch = std::max(nCrossing - kLookBackSamples, kFirstExamined);
+    const int nQuietEnd = nSearch - kGuardSamples;
+    const int nQuietStart = std::max(nWindowStart, nQuietEnd - kMaxQuietSamples);
+    if (nQuietEnd - nQuietStart < kMinQuietSamples) {
+        return none;
+    }
+    NoiseStats noise;
+    AddNoise(pChannel, nQuietStart, nQuietEnd, noise);
+    const int nReach = std::max(
+        {2 * int{noise.nPeak}, static_cast<int>(kStandOutOverNoiseRms * Rms(noise)), kMinReach});
+    const int nMargin = 2 * int{noise.nPeak} + nPeak / 32;
+    for (int i = nSearch; i <= nCrossing; ++i) {
+        if (pChannel[i] <= nReach) {
+            continue;
+        }
+        const FirstPath path = RiseOf(pChannel, i, noise.nPeak);
+        if (path.nTop / 2 <= nReach && i + kRiseSamples >= nCrossing) {
+            continue; // noise at the foot of the crossing's own rise
+        }
+        if (path.nTop / 2 <= nReach) {
+            // Something stood out of the noise before the crossing's click, too faint to place:
+            // it may be the direct sound, and the crossing a later path.
+            FirstPath unclear;
+            unclear.bUnclear = true;
+            return unclear;
+        }
+        if (nPeak - path.nTop <= nMargin) {
+            return none;
+        }
+        // A later path is louder over more than one sample; a lone spike is not a path.
+        const int nAt = IndexOf(pChannel, nCrossing, nPeak);
+        const int nLouder = path.nTop + nMargin;
+        const bool bWide = (nAt > 0 && pChannel[nAt - 1] > nLouder) ||
+                           (nAt + 1 < kHistorySamples && pChannel[nAt + 1] > nLouder);
+        if (!bWide) {
+            return none;
+        }
+        // What does not rise out of quiet and hold as a click does (a tick, noise setting in) is
+        // passed over.
+        int nBefore = 0;
+        for (int k = std::max(nWindowStart, i - kGuardSamples); k < i; ++k) {
+            nBefore = std::max(nBefore, int{pChannel[k]});
+        }
+        if (path.nTop / 2 > 2 * nBefore && ClickLike(pChannel, path, noise.nPeak)) {
+            return path;
+        }
+        const int nLast = std::min(kHistorySamples, i + kRiseSamples) - 1;
+        if (4 * path.nTop >= nPeak && pChannel[nLast] < path.nTop) {
+            // Something of a quarter of the peak came first, and not the foot of a later rise,
+            // and is no click to place.
+            FirstPath unclear;
+            unclear.bUnclear = true;
+            return unclear;
+        }
+    }
+    return none;
+}
+
 // One channel's figures, and what the decision needs beyond them.
 struct Channel {
     ChannelFigures figures;
     bool bStandsOut = false; // something rises above what the channel's noise alone reaches
     bool bLoudNoise = false; // the noise alone could hide a click
+    bool bEcho = false;      // a later, louder path stands clear where the first one does not
+    bool bRinging = false;   // the noise before the click is the room still ringing
 };
 
 // The click holds for kHoldSamples from its arrival, within the noise's reach of half its peak,
@@ -168,7 +338,7 @@ struct Channel {
 // from, and a lone pulse is all the channel heard: it is taken as the click.
 bool Holds(const int16_t* pChannel, int nArrival, int nPeak, const NoiseStats& noise) {
     const int nEnd = std::min(kHistorySamples, nArrival + kHoldSamples);
-    const int nFloor = nPeak / 2 - 2 * noise.nPeak;
+    const int nFloor = nPeak / 2 - 2 * noise.nPeak - nPeak / kDroopShare;
     bool bHolds = true;
     for (int i = nArrival; i < nEnd; ++i) {
         bHolds = bHolds && pChannel[i] > nFloor;
@@ -193,11 +363,71 @@ bool Clipped(const int16_t* pChannel, int nArrival) {
     return false;
 }
 
-Channel Examine(const int16_t* pChannel, int nArrival, int nPeak, int nWindowStart) {
+// A later path that starts while the first click still rises adds its own rise to it: the rise
+// steepens. The click's own rise never does once past its foot (a loudspeaker only rounds it
+// off), so a rise that steepens by a quarter, beyond what noise can do, holds a second path
+// whose share of the top cannot be told, and its half is not to be trusted. The rise is judged
+// from its foot, where it leaves the noise, so that a half already moved late does not hide it.
+constexpr int kSlopeSpan = 4;
+constexpr int kFootSettle = 4; // a low-pass rounds the first samples of the rise
+
+bool RiseSteepens(const int16_t* pChannel, int nArrival, int nNoisePeak) {
+    const int nFootLevel = pChannel[nArrival] / 4 + 2 * nNoisePeak;
+    int nFoot = nArrival;
+    while (nFoot > std::max(kFirstExamined, nArrival - kClickRiseSamples) &&
+           pChannel[nFoot] > nFootLevel) {
+        --nFoot;
+    }
+    const int nEarly = nFoot + kFootSettle + kSlopeSpan;
+    const int nEnd = std::min(kHistorySamples, nFoot + kClickRiseSamples + 2);
+    if (nFoot < kSlopeSpan || nEarly + kSlopeSpan >= nEnd) {
+        return false;
+    }
+    const auto slope = [&](int k) { return int{pChannel[k]} - int{pChannel[k - kSlopeSpan]}; };
+    int nBefore = 0;
+    for (int k = nFoot + kSlopeSpan; k <= nEarly; ++k) {
+        nBefore = std::max(nBefore, slope(k));
+    }
+    if (nBefore <= 0) {
+        return false; // a lone pulse: no rise to judge
+    }
+    const int nLimit = nBefore + nBefore / 4 + 4 * nNoisePeak;
+    for (int k = nEarly + 1; k < nEnd; ++k) {
+        if (slope(k) > nLimit) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a channel's noise before the click may be the last click's tail: its own click still
+// rings at the window's end, falling, as loud as that noise. A window a second long then cannot
+// tell the room's noise from the room's memory of the last click, and a moment's wait would.
+constexpr int kRingSpan = 4096;
+
+bool StillRinging(const int16_t* pChannel, int nArrival, const NoiseStats& noise) {
+    const int nMiddle = nArrival + (kHistorySamples - nArrival) / 2;
+    if (noise.nCount == 0 || nMiddle + kRingSpan > kHistorySamples - kRingSpan ||
+        nMiddle - kRingSpan / 2 < nArrival + kClickSamples) {
+        return false;
+    }
+    NoiseStats middle;
+    NoiseStats end;
+    AddNoise(pChannel, nMiddle - kRingSpan / 2, nMiddle + kRingSpan / 2, middle);
+    AddNoise(pChannel, kHistorySamples - kRingSpan, kHistorySamples, end);
+    const double dEnd = Rms(end);
+    const double dNoise = Rms(noise);
+    return dNoise > 0.0 && dEnd > 0.0 && Rms(middle) >= 1.4 * dEnd && dEnd >= 0.5 * dNoise;
+}
+
+// nTop is the first click's own top, whose half sets the arrival; nPeak the window's largest.
+Channel Examine(const int16_t* pChannel, int nArrival, int nTop, int nPeak, int nWindowStart,
+                bool bUnclear) {
     Channel channel;
     ChannelFigures& f = channel.figures;
     f.arrival = nArrival;
     f.peak = static_cast<int16_t>(nPeak);
+    f.top = static_cast<int16_t>(nTop);
     if (nArrival == kNoArrival) {
         return channel;
     }
@@ -219,16 +449,34 @@ Channel Examine(const int16_t* pChannel, int nArrival, int nPeak, int nWindowSta
     channel.bLoudNoise = f.noiseRms >= kLoudNoiseRms;
     channel.bStandsOut =
         nPeak > 0 && AboveRms(nPeak, noise, kStandOutOverNoiseRms) && nPeak > noise.nPeak;
-    const bool bOverPeak =
-        noise.nCount >= kMinQuietSamplesForPeak && nPeak >= kClearOverNoisePeak * int{noise.nPeak};
-    const bool bOverRms = AboveRms(nPeak, noise, kClearOverNoiseRms);
-    f.clear = bStartWhole && channel.bStandsOut && (bOverPeak || bOverRms) &&
-              Holds(pChannel, nArrival, nPeak, noise);
+    const auto clearOf = [&](int nLevel) {
+        const bool bOverPeak = noise.nCount >= kMinQuietSamplesForPeak &&
+                               nLevel >= kClearOverNoisePeak * int{noise.nPeak};
+        // Judged by its RMS, the noise must also have stayed well under the half it could
+        // have crossed: one loud sample hardly moves an RMS.
+        const bool bOverRms =
+            AboveRms(nLevel, noise, kClearOverNoiseRms) && 4 * int{noise.nPeak} < nLevel;
+        return nLevel > noise.nPeak && (bOverPeak || bOverRms);
+    };
+    const bool bSteepens = RiseSteepens(pChannel, nArrival, noise.nPeak);
+    f.clear = bStartWhole && !bUnclear && !bSteepens && channel.bStandsOut && clearOf(nTop) &&
+              Holds(pChannel, nArrival, nTop, noise);
+    if (!f.clear) {
+        channel.bEcho = bStartWhole && (nTop < nPeak || bSteepens) && clearOf(nPeak);
+        channel.bRinging = bStartWhole && StillRinging(pChannel, nArrival, noise);
+    }
     return channel;
 }
 
 // Why a channel gives no arrival to measure from.
-MeasureReason Fault(const Channel& channel, MeasureReason noClick, MeasureReason noisy) {
+MeasureReason Fault(const Channel& channel, MeasureReason noClick, MeasureReason noisy,
+                    MeasureReason echo) {
+    if (channel.bRinging) {
+        return MeasureReason::Ringing;
+    }
+    if (channel.bEcho) {
+        return echo;
+    }
     return channel.bStandsOut || channel.bLoudNoise ? noisy : noClick;
 }
 
@@ -240,18 +488,46 @@ MeasureReason Decide(const Channel& measured, const Channel& reference) {
         return MeasureReason::NoClick2;
     }
     if (!r.clear) {
-        return Fault(reference, MeasureReason::NoClick2, MeasureReason::Noisy2);
+        return Fault(reference, MeasureReason::NoClick2, MeasureReason::Noisy2,
+                     MeasureReason::Echo2);
     }
     if (m.arrival > r.arrival && m.arrival + kTailSamples > kHistorySamples) {
         return MeasureReason::BeyondWindow;
     }
     if (!m.clear) {
-        return Fault(measured, MeasureReason::NoClick1, MeasureReason::Noisy1);
+        return Fault(measured, MeasureReason::NoClick1, MeasureReason::Noisy1,
+                     MeasureReason::Echo1);
     }
     if (m.arrival <= r.arrival) {
         return MeasureReason::Swapped;
     }
     return MeasureReason::None;
+}
+
+// Both inputs carry one waveform: the same click, at the same sample, in the same shape (scaled
+// to each input's top), over the stretch around it. Two microphones in a room never hear that;
+// a loopback or a sound server's monitor feeding both inputs does. A lone pulse has no shape to
+// compare and stays a swap.
+constexpr int kShapeBefore = 16;
+
+bool SameShape(const int16_t* pChannel1, const int16_t* pChannel2, int nArrival,
+               const ChannelFigures& f1, const ChannelFigures& f2) {
+    const int64_t t1 = std::max<int>(1, f1.top);
+    const int64_t t2 = std::max<int>(1, f2.top);
+    const int nBegin = std::max(kFirstExamined, nArrival - kShapeBefore);
+    const int nEnd = std::min(kHistorySamples, nArrival + kClickSamples);
+    if (CountAbove(pChannel1, nArrival, nEnd, f1.top / 2) < kHoldSamples) {
+        return false;
+    }
+    const int64_t nTolerance =
+        t1 * t2 / 8 + 2 * (int64_t{f1.noisePeak} * t2 + int64_t{f2.noisePeak} * t1);
+    for (int i = nBegin; i < nEnd; ++i) {
+        const int64_t nDiff = int64_t{pChannel1[i]} * t2 - int64_t{pChannel2[i]} * t1;
+        if (nDiff > nTolerance || -nDiff > nTolerance) {
+            return false;
+        }
+    }
+    return true;
 }
 
 MeasureWarning Warning(const ChannelFigures& measured, const ChannelFigures& reference) {
@@ -271,11 +547,21 @@ ImpulseResult AnalyseImpulse(const int16_t* pChannel1, const int16_t* pChannel2,
     const ChannelPair peaks = FindPeaks(pChannel1, pChannel2);
     // Integer division truncates toward zero, which is the intended half of a negative peak.
     const ChannelPair thresholds = {peaks.n1 / 2, peaks.n2 / 2};
-    const ChannelPair arrivals = FindArrivals(pChannel1, pChannel2, thresholds);
+    const ChannelPair crossings = FindArrivals(pChannel1, pChannel2, thresholds);
     const int nWindow = std::clamp(nWindowSamples, 0, kHistorySamples);
     const int nWindowStart = kHistorySamples - nWindow;
-    const Channel measured = Examine(pChannel1, arrivals.n1, peaks.n1, nWindowStart);
-    const Channel reference = Examine(pChannel2, arrivals.n2, peaks.n2, nWindowStart);
+    const FirstPath path1 = FindFirstPath(pChannel1, crossings.n1, peaks.n1, nWindowStart);
+    const FirstPath path2 = FindFirstPath(pChannel2, crossings.n2, peaks.n2, nWindowStart);
+    // An unclear first path leaves the crossing as the arrival, refused.
+    const bool bPath1 = path1.nArrival != kNoArrival && !path1.bUnclear;
+    const bool bPath2 = path2.nArrival != kNoArrival && !path2.bUnclear;
+    const ChannelPair arrivals = {bPath1 ? path1.nArrival : crossings.n1,
+                                  bPath2 ? path2.nArrival : crossings.n2};
+    const ChannelPair tops = {bPath1 ? path1.nTop : peaks.n1, bPath2 ? path2.nTop : peaks.n2};
+    const Channel measured =
+        Examine(pChannel1, arrivals.n1, tops.n1, peaks.n1, nWindowStart, path1.bUnclear);
+    const Channel reference =
+        Examine(pChannel2, arrivals.n2, tops.n2, peaks.n2, nWindowStart, path2.bUnclear);
     ImpulseResult result;
     result.windowSamples = nWindow;
     result.channel1 = measured.figures;
@@ -285,6 +571,10 @@ ImpulseResult AnalyseImpulse(const int16_t* pChannel1, const int16_t* pChannel2,
         result.longestLagSamples = std::max(0, kHistorySamples - kTailSamples - int{arrivals.n2});
     }
     result.reason = Decide(measured, reference);
+    if (result.reason == MeasureReason::Swapped && arrivals.n1 == arrivals.n2 &&
+        SameShape(pChannel1, pChannel2, arrivals.n1, measured.figures, reference.figures)) {
+        result.reason = MeasureReason::SameSignal;
+    }
     if (result.reason == MeasureReason::None) {
         result.found = true;
         result.lagSamples = arrivals.n1 - arrivals.n2;

@@ -11,15 +11,19 @@
 //
 // pChannel1 is the measured history, pChannel2 the reference history; each holds
 // kHistorySamples signed samples, oldest first. A channel's arrival is the first sample after
-// index 0 that lies strictly above half (truncated toward zero) of the channel's peak sample;
-// samples are compared signed, with no rectification. nWindowSamples is how many of the newest
-// samples the capture window filled; the older ones are not the window's and count for nothing.
+// index 0 that lies strictly above half (truncated toward zero) of its first click's own top;
+// samples are compared signed, with no rectification. With one click in the window that top is
+// the channel's peak sample. Where a later path (a reflection) is louder, or adds to the click,
+// the top is the first click's, taken over its rise before the later path can add to it.
+// nWindowSamples is how many of the newest samples the capture window filled; the older ones
+// are not the window's and count for nothing.
 //
 // An arrival is trusted when the window holds the click whole (quiet before it to judge the
 // noise by, the click's length after it) and the click stands clear of the noise before it
 // and holds near its half peak as a click does. The lag is found only from two trusted
 // arrivals, the measured one strictly later; otherwise the result says why (no click, too
-// noisy, swapped, beyond the window), within 3 samples of the truth whenever found. Each
+// noisy, an echo as loud as the click, the room still ringing, one signal on both inputs,
+// swapped, beyond the window), within 3 samples of the truth whenever found. Each
 // channel's figures and the longest lag the window holds are filled either way; clipping is a
 // warning beside a lag. The function is pure: no state, no allocation.
 ImpulseResult AnalyseImpulse(const int16_t* pChannel1, const int16_t* pChannel2,

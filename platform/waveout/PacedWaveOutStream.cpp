@@ -21,6 +21,11 @@ MMRESULT CPacedWaveOutStream::Write(const WAVEHDR& header) {
         // buffer, a little after now.
         const int64_t nStart =
             nNow + PlatformClock::MsToNs(kStartLeadMs) * nRate / PlatformClock::kNsPerSecond;
+        if (m_nWritten == 0) {
+            m_nFirstOffset = nStart;
+        } else if (m_nFirstEnd < 0) {
+            m_nFirstEnd = m_nWritten;
+        }
         m_nFloor = m_nWritten;
         m_nOffset = nStart - m_nWritten;
     }
@@ -39,6 +44,20 @@ void CPacedWaveOutStream::WaitForPlayed(int64_t nFrame) {
     std::unique_lock lock(m_mutex);
     const int64_t nDueNs = PlatformClock::FramesToNs(m_nOffset + nFrame, m_format.nSamplesPerSec);
     PlatformClock::WaitUntil(m_wake, lock, nDueNs, [&] { return m_bInterrupted; });
+}
+
+bool CPacedWaveOutStream::FrameTimeNs(int64_t nFrame, int64_t& nNs) {
+    std::lock_guard guard(m_mutex);
+    const int64_t nRate = m_format.nSamplesPerSec;
+    if (nFrame >= m_nFloor && nFrame < m_nWritten) {
+        nNs = PlatformClock::FramesToNs(m_nOffset + nFrame, nRate);
+        return true;
+    }
+    if (nFrame >= 0 && nFrame < m_nFirstEnd) {
+        nNs = PlatformClock::FramesToNs(m_nFirstOffset + nFrame, nRate);
+        return true;
+    }
+    return false;
 }
 
 void CPacedWaveOutStream::Interrupt() {

@@ -28,6 +28,10 @@ public:
     MMRESULT PlayedFrames(int64_t& nPlayed) override;
     void WaitForPlayed(int64_t nFrame) override;
     void Interrupt() override;
+    // Exact: the frame's place on the timeline, for frames of the stream's
+    // first run and of its current one (between, runs that ran dry are
+    // forgotten).
+    bool FrameTimeNs(int64_t nFrame, int64_t& nNs) override;
 
 protected:
     const WAVEFORMATEX& Format() const { return m_format; }
@@ -53,4 +57,8 @@ private:
     // Frames written before the last restart: all played by then.
     int64_t m_nFloor = 0;
     bool m_bInterrupted = false;
+    // The first run: timeline frame of written frame 0, and its length
+    // until the stream first ran dry (-1 while it has not).
+    int64_t m_nFirstOffset = 0;
+    int64_t m_nFirstEnd = -1;
 };

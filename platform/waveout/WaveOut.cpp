@@ -59,6 +59,11 @@ bool WaveOutMakesSound(HWAVEOUT hwo) {
     return pDevice != nullptr && pDevice->MakesSound();
 }
 
+bool WaveOutFrameTimeNs(HWAVEOUT hwo, int64_t nFrame, int64_t& nNs) {
+    const std::shared_ptr<CWaveOutDevice> pDevice = FindDevice(hwo);
+    return pDevice != nullptr && pDevice->FrameTimeNs(nFrame, nNs);
+}
+
 MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx,
                      DWORD_PTR dwCallback, DWORD_PTR, DWORD fdwOpen) {
     const bool bQuery = (fdwOpen & WAVE_FORMAT_QUERY) != 0;

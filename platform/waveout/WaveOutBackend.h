@@ -52,6 +52,14 @@ public:
     virtual void WaitForPlayed(int64_t nFrame) = 0;
     // Makes the running and every later WaitForPlayed return at once.
     virtual void Interrupt() = 0;
+    // The platform time (PlatformClock) at which written frame nFrame
+    // leaves the device, or left it, as far as the stream knows now; false
+    // when it cannot tell (yet).
+    virtual bool FrameTimeNs(int64_t nFrame, int64_t& nNs) {
+        (void)nFrame;
+        (void)nNs;
+        return false;
+    }
     // The last call before destruction; nothing is queued by then.
     virtual MMRESULT Close() { return MMSYSERR_NOERROR; }
 };
@@ -77,6 +85,11 @@ public:
 // Whether the open device hwo makes sound (its backend's MakesSound);
 // false for a handle that names no open device.
 bool WaveOutMakesSound(HWAVEOUT hwo);
+
+// The platform time at which frame nFrame of those written to the open
+// device hwo leaves it (see CWaveOutStream::FrameTimeNs); false when the
+// handle names no open device or its stream cannot tell.
+bool WaveOutFrameTimeNs(HWAVEOUT hwo, int64_t nFrame, int64_t& nNs);
 
 // Registers pBackend under name, replacing any backend of that name.
 void RegisterWaveOutBackend(std::string_view name, std::shared_ptr<CWaveOutBackend> pBackend);

@@ -38,6 +38,11 @@ void CWaveOutDevice::StopReporting() {
     }
 }
 
+bool CWaveOutDevice::FrameTimeNs(int64_t nFrame, int64_t& nNs) {
+    std::lock_guard guard(m_mutex);
+    return m_pStream && m_pStream->FrameTimeNs(nFrame, nNs);
+}
+
 MMRESULT CWaveOutDevice::Prepare(WAVEHDR& header) {
     std::lock_guard guard(m_mutex);
     if (!m_pStream) {

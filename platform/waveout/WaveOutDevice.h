@@ -32,6 +32,7 @@ public:
 
     void Post(UINT nMsg, LPARAM lParam) const;
     bool MakesSound() const { return m_pBackend->MakesSound(); }
+    bool FrameTimeNs(int64_t nFrame, int64_t& nNs);
 
 private:
     struct Queued {

@@ -264,6 +264,10 @@ HWND GetHostedWindow() {
     return t_loop.Hosted();
 }
 
+bool HostWatchesEveryFrame() {
+    return t_loop.Host() != nullptr && t_loop.Host()->WatchesEveryFrame();
+}
+
 const std::string& WindowHostError() {
     return g_hostError;
 }

@@ -70,6 +70,11 @@ public:
     // A modal message box (UTF-8 text, the framework's MB_ type); returns
     // the answer (IDOK...). Hosts without a display answer at once.
     virtual int ShowMessageBox(const std::string& text, UINT nType) = 0;
+    // True for a host whose frames are watched one by one (a run in
+    // memory, whose script and tests wait for a tick's frame): it is then
+    // shown a frame at every tick, changed or not. A screen that people
+    // look at is shown only what changed.
+    virtual bool WatchesEveryFrame() const { return false; }
     // Puts UTF-8 text on the clipboard; false when the host keeps none.
     virtual bool SetClipboardText(const std::string& text) {
         (void)text;

@@ -96,7 +96,7 @@ void MarkDrawn();
 void ComposeLocked(HWND hWnd, int nLeft, int nTop, std::vector<uint32_t>& out, int nOutWidth,
                    int nOutHeight);
 
-// Titles are ASCII; anything else shows as '?'.
+// A title as UTF-8 for the host (a lone surrogate becomes U+FFFD).
 std::string Utf8Title(const std::u16string& title);
 
 } // namespace WindowLayer

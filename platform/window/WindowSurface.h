@@ -26,6 +26,8 @@ void MarkWindowDrawn(HWND hWnd);
 void SetWindowIconImage(HWND hWnd, const HostImage& icon);
 // The top-level window that the calling thread's host shows, or null.
 HWND GetHostedWindow();
+// Whether the calling thread's host watches every frame (WindowHost.h).
+bool HostWatchesEveryFrame();
 
 // The nSize x nSize image of icon group pName, as 0xAARRGGBB pixels
 // (transparent where the icon's mask is set); false when there is none.

@@ -52,8 +52,24 @@ void WindowsOfThreadLocked(DWORD dwThreadId, std::vector<HWND>& out) {
 
 std::string Utf8Title(const std::u16string& title) {
     std::string utf8;
-    for (char16_t c : title) {
-        utf8 += c < 0x80 ? static_cast<char>(c) : '?';
+    for (size_t i = 0; i < title.size(); ++i) {
+        char32_t c = title[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < title.size() && title[i + 1] >= 0xDC00 &&
+            title[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (title[++i] - 0xDC00);
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+            continue;
+        }
+        const int nTail = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+        constexpr unsigned char kLead[] = {0, 0xC0, 0xE0, 0xF0};
+        utf8 += static_cast<char>(kLead[nTail] | (c >> (6 * nTail)));
+        for (int n = nTail - 1; n >= 0; --n) {
+            utf8 += static_cast<char>(0x80 | ((c >> (6 * n)) & 0x3F));
+        }
     }
     return utf8;
 }

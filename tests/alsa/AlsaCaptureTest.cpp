@@ -124,13 +124,26 @@ TEST_F(AlsaCapture, OverrunsSuspendsAndASingleIoErrorAreRecoveredAndCounted) {
     pCapture->SetListener([&](CAlsaCapture::Event e) { events.push_back(e); });
     Block block;
     ASSERT_EQ(Read(*pCapture, block), ERROR_SUCCESS);
+    ASSERT_EQ(Read(*pCapture, block), ERROR_SUCCESS);
+    const Ktx::BlockStamp first = pCapture->LastStamp();
+    ASSERT_NE(first.nRun, 0u);
+    EXPECT_EQ(first.nFrame, uint64_t{kBlock}) << "the second block of its run";
 
-    m_pCard->InjectOverrun();
-    EXPECT_NE(ReadAndLocate(*pCapture), -1);
-    m_pCard->InjectSuspend();
-    EXPECT_NE(ReadAndLocate(*pCapture), -1);
-    m_pCard->InjectIoErrors(1);
-    EXPECT_NE(ReadAndLocate(*pCapture), -1);
+    // Each recovery loses frames nobody can count: the stamps say so with a
+    // new run, so a reader never joins the blocks on either side.
+    uint32_t nRun = first.nRun;
+    for (void (*inject)(CTestCard&) :
+         {+[](CTestCard& c) { c.InjectOverrun(); }, +[](CTestCard& c) { c.InjectSuspend(); },
+          +[](CTestCard& c) { c.InjectIoErrors(1); }}) {
+        inject(*m_pCard);
+        EXPECT_NE(ReadAndLocate(*pCapture), -1);
+        const Ktx::BlockStamp stamp = pCapture->LastStamp();
+        EXPECT_GT(stamp.nRun, nRun);
+        nRun = stamp.nRun;
+        ASSERT_EQ(Read(*pCapture, block), ERROR_SUCCESS);
+        EXPECT_EQ(pCapture->LastStamp().nRun, nRun) << "and the run goes on unbroken";
+        EXPECT_EQ(pCapture->LastStamp().nFrame, stamp.nFrame + kBlock);
+    }
 
     const AlsaCaptureCounters counters = pCapture->Counters();
     EXPECT_EQ(counters.nOverruns, 1);
@@ -201,10 +214,15 @@ TEST_F(AlsaCapture, ASlowReaderKeepsAtMostFourBlocksBehind) {
     ASSERT_TRUE(pCapture) << error;
     const int64_t nFirst = ReadAndLocate(*pCapture);
     ASSERT_NE(nFirst, -1);
+    const Ktx::BlockStamp firstStamp = pCapture->LastStamp();
     PlatformClock::SleepForNs(PlatformClock::MsToNs(550)); // five blocks and a half
     const int64_t nNow = CAcousticScene::SampleNow();
     const int64_t nResumed = ReadAndLocate(*pCapture);
     ASSERT_NE(nResumed, -1);
+    // The skipped frames are counted: the stamps show the hole.
+    EXPECT_EQ(pCapture->LastStamp().nRun, firstStamp.nRun);
+    EXPECT_EQ(static_cast<int64_t>(pCapture->LastStamp().nFrame - firstStamp.nFrame),
+              nResumed - nFirst);
     EXPECT_EQ((nResumed - nFirst) % kBlock, 0) << "whole blocks skipped";
     EXPECT_GE(nResumed, nNow - 5 * kBlock) << "at most four complete blocks behind";
     EXPECT_GT(nResumed, nFirst + kBlock);

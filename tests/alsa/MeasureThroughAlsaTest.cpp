@@ -7,10 +7,14 @@
 #include "drivers/config/DriverConfig.h"
 #include "drivers/install/DriverBootstrap.h"
 #include "engine/TarvoApp.h"
+#include "measure/ResultText.h"
+#include "platform/clock/Clock.h"
+#include "tests/support/Eventually.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -66,6 +70,108 @@ TEST_F(MeasureThroughAlsa, TheCardsOwnDelaysGiveTheLagToTheSample) {
         EXPECT_TRUE(r.found) << i;
         const int nLag = spec.room.MeasDelaySamples() - spec.room.RefDelaySamples();
         EXPECT_EQ(r.lagSeconds, nLag * kInvSampleRate) << i;
+    }
+}
+
+// A sound server's stream sends silence before it really runs; a script's
+// first measurement, right after the start, lost its click in it ("heard
+// no click", or a reference "too noisy" with its click cut). The window now
+// opens only on frames the device really captured.
+TEST_F(MeasureThroughAlsa, TheFirstMeasurementAfterTheStartIsNotLostInAStartsSilence) {
+    TestCardSpec spec;
+    spec.nStartSilenceFrames = 2 * kBlockSamples; // two blocks, as seen through a sound server
+    CTestCard::Create("card", spec);
+    std::string error;
+    bool bOk = false;
+    Install("alsa:card", "alsa:card", error, bOk);
+    ASSERT_TRUE(bOk) << error;
+    m_pApp = std::make_unique<CTarvoApp>();
+    ASSERT_TRUE(m_pApp->StartCaptureThread());
+    ASSERT_TRUE(m_pApp->WaitForCaptureSetUp(10000));
+    const ImpulseResult r = m_pApp->MeasureLag();
+    EXPECT_TRUE(r.found) << ReasonWord(r.reason);
+    EXPECT_EQ(r.lagSamples, spec.room.MeasDelaySamples() - spec.room.RefDelaySamples());
+}
+
+// One fault of the capture while the window is open: the capture recovers
+// (prepares, starts again) and reads on, but the frames lost in between
+// cannot be counted. Joined across the hole, the window gave a lag short by
+// the missing time (a 500 ms lag read as 400, "Done"); it is refused as
+// interrupted, and a later window measures again.
+TEST_F(MeasureThroughAlsa, AFaultOfTheCaptureDuringTheWindowIsAGapNeverALag) {
+    TestCardSpec spec;
+    spec.room.dMeasDelayMs = 501.0; // a lag of 500 ms
+    const auto pCard = CTestCard::Create("card", spec);
+    std::string error;
+    bool bOk = false;
+    Install("alsa:card", "alsa:card", error, bOk);
+    ASSERT_TRUE(bOk) << error;
+    m_pApp = std::make_unique<CTarvoApp>();
+    ASSERT_TRUE(m_pApp->StartCaptureThread());
+    ASSERT_TRUE(m_pApp->WaitForCaptureSetUp(10000));
+    const int nLag = spec.room.MeasDelaySamples() - spec.room.RefDelaySamples();
+    struct Fault {
+        const char* what;
+        void (*inject)(CTestCard&);
+    };
+    const Fault faults[] = {
+        {"an overrun", [](CTestCard& c) { c.InjectOverrun(); }},
+        {"an I/O error", [](CTestCard& c) { c.InjectIoErrors(1); }},
+        {"a suspend", [](CTestCard& c) { c.InjectSuspend(); }},
+    };
+    for (const Fault& fault : faults) {
+        // Early in the window, between the two arrivals, and near its end.
+        for (const int nAtMs : {50, 300, 700}) {
+            SCOPED_TRACE(testing::Message() << fault.what << " at " << nAtMs << " ms");
+            auto measuring = std::async(std::launch::async, [&] { return m_pApp->MeasureLag(); });
+            ASSERT_TRUE(Eventually([&] { return m_pApp->IsMeasuring(); }));
+            PlatformClock::SleepForNs(PlatformClock::MsToNs(nAtMs));
+            fault.inject(*pCard);
+            const ImpulseResult r = measuring.get();
+            EXPECT_FALSE(r.found) << r.lagSamples;
+            EXPECT_EQ(r.reason, MeasureReason::CaptureGap) << ReasonWord(r.reason);
+            // The capture comes back: the next windows measure again (one
+            // may still be refused while a suspended interface is set up
+            // again), and none of them is wrong.
+            bool bFound = false;
+            for (int i = 0; i < 3 && !bFound; ++i) {
+                const ImpulseResult next = m_pApp->MeasureLag();
+                bFound = next.found;
+                EXPECT_TRUE(!next.found || next.lagSamples == nLag) << next.lagSamples;
+            }
+            EXPECT_TRUE(bFound);
+        }
+    }
+}
+
+// A capture that stops for a moment and comes back late, with its frames
+// held or lost: a lag is then either exact or refused, never wrong.
+TEST_F(MeasureThroughAlsa, AStallDuringTheWindowNeverGivesAWrongLag) {
+    TestCardSpec spec;
+    spec.room.dMeasDelayMs = 201.0;
+    const auto pCard = CTestCard::Create("card", spec);
+    std::string error;
+    bool bOk = false;
+    Install("alsa:card", "alsa:card", error, bOk);
+    ASSERT_TRUE(bOk) << error;
+    m_pApp = std::make_unique<CTarvoApp>();
+    ASSERT_TRUE(m_pApp->StartCaptureThread());
+    ASSERT_TRUE(m_pApp->WaitForCaptureSetUp(10000));
+    const int nLag = spec.room.MeasDelaySamples() - spec.room.RefDelaySamples();
+    for (const int nStallMs : {150, 450}) {
+        SCOPED_TRACE(nStallMs);
+        auto measuring = std::async(std::launch::async, [&] { return m_pApp->MeasureLag(); });
+        ASSERT_TRUE(Eventually([&] { return m_pApp->IsMeasuring(); }));
+        PlatformClock::SleepForNs(PlatformClock::MsToNs(100));
+        pCard->SetStalled(true);
+        PlatformClock::SleepForNs(PlatformClock::MsToNs(nStallMs));
+        pCard->SetStalled(false);
+        const ImpulseResult r = measuring.get();
+        if (r.found) {
+            EXPECT_EQ(r.lagSamples, nLag);
+        } else {
+            EXPECT_EQ(r.reason, MeasureReason::CaptureGap) << ReasonWord(r.reason);
+        }
     }
 }
 

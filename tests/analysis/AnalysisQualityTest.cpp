@@ -95,7 +95,11 @@ TEST(AnalyseImpulseQuality, ReasonsForEachKindOfWindow) {
         {"measured hears only noise", NoiseOnly(Noise::Gaussian, 30), quietRef, R::NoClick1},
         {"reference hears only noise", Click(kMeas), NoiseOnly(Noise::Uniform, 30), R::NoClick2},
         {"swapped", Click(kRefStart), Click(kMeas), R::Swapped},
-        {"same sample", Click(kRefStart), ref, R::Swapped},
+        // One waveform on both inputs is no pair of microphones at all.
+        {"same sample", Click(kRefStart), ref, R::SameSignal},
+        {"same sample, different levels", Click(kRefStart, kTop / 2), ref, R::SameSignal},
+        {"same sample, different shapes", Click(kRefStart, kTop, Noise::Gaussian, kTop / 60), ref,
+         R::SameSignal},
         // Noise this loud could hide a click: too noisy, not deaf.
         {"measured click below its noise", Click(kMeas, 100, Noise::Uniform, 200), ref, R::Noisy1},
         {"reference click below its noise", Click(kMeas),

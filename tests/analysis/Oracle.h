@@ -10,7 +10,7 @@
 // 64 Gaussian samples would need an RMS below 0.15 of their own: chance
 // below 1e-40; uniform ones all below a tenth of their span: 1e-64. A tick
 // passes that test but not the next: the click must hold near its half peak
-// for 8 samples, which a one-sample tick does not.
+// for 4 samples, which a one-sample tick does not.
 //
 // The windows: half noise alone (on both channels, or a click on one only),
 // half a click on both over noise from 0 to 50 dB below it, a fifth of

@@ -181,7 +181,7 @@ TEST(ProgramArgs, HelpNamesEveryOptionVariableAndExitCode) {
                              "Ctrl+C",
                              "Escape",
                              "Ctrl+Q",
-                             "850 ms",
+                             "898 ms",
                              "Exit status:",
                              "  0  ",
                              "  1  ",

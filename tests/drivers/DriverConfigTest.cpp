@@ -51,11 +51,42 @@ TEST(DriverConfig, SceneItemsParseWithOrWithoutUnits) {
     EXPECT_FALSE(p.bGauss);
 }
 
+TEST(DriverConfig, RoomItemsNameAPresetALoudspeakerAndAnInvertedInput) {
+    struct Case {
+        const char* value;
+        int nRoom; // room::FindRoomPreset of the name
+        double dHighPassHz;
+        int nOrder;
+        int nInvert;
+    };
+    const Case cases[] = {
+        {"room=hall", room::FindRoomPreset("hall"), 0.0, 2, 0},
+        {"room=living,speaker=100Hz", room::FindRoomPreset("living"), 100.0, 2, 0},
+        {"room = wall , speaker=300/4, invert=1", room::FindRoomPreset("wall"), 300.0, 4, 1},
+        {"speaker=40Hz/2,invert=2,room=column", room::FindRoomPreset("column"), 40.0, 2, 2},
+        {"room=floor,speaker=1000", room::FindRoomPreset("floor"), 1000.0, 2, 0},
+        {"room=classroom", room::FindRoomPreset("classroom"), 0.0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SceneParams p;
+        std::string error;
+        ASSERT_TRUE(ParseSceneParams(c.value, p, error)) << c.value << ": " << error;
+        EXPECT_GE(p.nRoom, 0) << c.value;
+        EXPECT_EQ(p.nRoom, c.nRoom) << c.value;
+        EXPECT_DOUBLE_EQ(p.speaker.dHighPassHz, c.dHighPassHz) << c.value;
+        EXPECT_EQ(p.speaker.nHighPassOrder, c.nOrder) << c.value;
+        EXPECT_EQ(p.nInvert, c.nInvert) << c.value;
+    }
+}
+
 TEST(DriverConfig, MalformedSceneIsRefusedWhole) {
     const char* bad[] = {
-        "ref",         "ref=",       "ref=abc",    "ref=5s",     "ref=-1",
-        "meas=1001ms", "level=3dB",  "noise=loud", "speed=2",    "ref=1ms;meas=2ms",
-        "ref=nan",     "level=-inf", "gauss=1dB",  "gauss=loud", "gauss="};
+        "ref",           "ref=",         "ref=abc",    "ref=5s",     "ref=-1",
+        "meas=1001ms",   "level=3dB",    "noise=loud", "speed=2",    "ref=1ms;meas=2ms",
+        "ref=nan",       "level=-inf",   "gauss=1dB",  "gauss=loud", "gauss=",
+        "room=cave",     "room=",        "room",       "speaker=20", "speaker=2000Hz",
+        "speaker=100/3", "speaker=100/", "speaker=/4", "invert=3",   "invert=",
+        "invert=12"};
     for (const char* value : bad) {
         SceneParams p;
         std::string error;

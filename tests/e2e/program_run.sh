@@ -53,5 +53,21 @@ check_refused "tarvo: unrecognized option '--frobnicate'" "$tarvo" --frobnicate
 check_refused "tarvo: unexpected argument 'now'" "$tarvo" now
 check_refused "tarvo: --count goes with --measure" "$tarvo" --count 3
 check_refused "tarvo: TARVO_DISPLAY='x11'" env TARVO_DISPLAY=x11 "$tarvo"
-check_refused "tarvo: cannot open a window" env -u DISPLAY -u WAYLAND_DISPLAY TARVO_DISPLAY=sdl "$tarvo"
+check_refused "tarvo: cannot open a window: neither \$DISPLAY nor \$WAYLAND_DISPLAY" \
+    env -u DISPLAY -u WAYLAND_DISPLAY TARVO_DISPLAY=sdl "$tarvo"
+# A display that does not answer: the one line names the variable that led
+# there, and nothing the display libraries print on their search follows it.
+check_stale_display() { # expected line, then the environment
+    local expected=$1
+    shift
+    err=$(env "$@" TARVO_DISPLAY=sdl "$tarvo" 2>&1 >/dev/null)
+    local rc=$?
+    [ $rc -eq 2 ] || fail "$* ended with $rc, not 2"
+    [ "$err" = "$expected" ] || fail "$* said: $err"
+}
+check_stale_display "tarvo: cannot open a window: no display answers at \$DISPLAY (:987); check \
+the variable, or unset it to measure without a window" -u WAYLAND_DISPLAY DISPLAY=:987
+check_stale_display "tarvo: cannot open a window: no display answers at \$WAYLAND_DISPLAY \
+(tarvo-none-987); check the variable, or unset it to measure without a window" \
+    -u DISPLAY WAYLAND_DISPLAY=tarvo-none-987 XDG_RUNTIME_DIR=/nonexistent
 echo ok

@@ -82,7 +82,12 @@ start_window "$work/window.out"
 # The desktop entry finds the window by its class; the icon is icon 128's.
 grep -q '"tarvo"' <<<"$(xprop -id "$win" WM_CLASS)" || fail "WM class: $(xprop -id "$win" WM_CLASS)"
 grep -q 'Icon (32 x 32)' <<<"$(xprop -id "$win" _NET_WM_ICON)" || fail "no 32 x 32 window icon"
-[ "$(xdotool getwindowname "$win")" = "Tarvo" ] || fail "title: $(xdotool getwindowname "$win")"
+# The title names the analyser; the window manager offers no maximise (the
+# Motif hints allow move, minimise and close only).
+title=$(xprop -id "$win" _NET_WM_NAME)
+[ "$title" = '_NET_WM_NAME(UTF8_STRING) = "Tarvo — simulated analyser"' ] || fail "title: $title"
+hints=$(xprop -id "$win" _MOTIF_WM_HINTS)
+[[ "$hints" == *" = 0x3, 0x2c, "* ]] || fail "maximise offered: $hints"
 # The window matches the reference once the measurement (0.9 s) and the
 # tick that shows it are done; on a loaded machine that takes longer, and a
 # click before the analyser is set up shows the error, so it is clicked

@@ -4,10 +4,15 @@
 // wrong value.
 #include "CaptureFixture.h"
 #include "measure/ResultText.h"
+#include "platform/clock/Clock.h"
 #include "tests/support/Eventually.h"
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -24,6 +29,7 @@ const Block kSilence = Filled(0);
 class CaptureWindow : public CaptureFixture {
 public:
     ImpulseResult Analyse() { return m_pApp->AnalyseCaptureWindow(true); }
+    CScriptedDriver& Driver() { return *m_pDriver; }
 
     // Not found, for this reason, and kept as the screen's last result.
     void ExpectNotFound(const ImpulseResult& r, MeasureReason reason) {
@@ -82,6 +88,13 @@ TEST_F(CaptureWindow, AWindowWithAHoleIsNotFound) {
              t.RemoveDevice();
              t.RestoreDevice();
          }},
+        // Every read succeeds in these; only the frames' count shows the hole.
+        {"frames skipped by a reader that fell behind",
+         [](CaptureWindow& t) { t.Driver().SkipFrames(kBlockSamples); }},
+        {"a few frames lost to a short read", [](CaptureWindow& t) { t.Driver().SkipFrames(1); }},
+        {"the stream started again (an overrun, an I/O error, a suspend recovered)",
+         [](CaptureWindow& t) { t.Driver().NewRun(t.Driver().NextFrame()); }},
+        {"a block the driver cannot place", [](CaptureWindow& t) { t.Driver().SetStamped(false); }},
     };
     for (const Hole& hole : holes) {
         SCOPED_TRACE(hole.name);
@@ -92,7 +105,20 @@ TEST_F(CaptureWindow, AWindowWithAHoleIsNotFound) {
         Feed({{PulseAt(200), kSilence}});
         Engine().m_capture.End();
         ExpectNotFound(Analyse(), MeasureReason::CaptureGap);
+        m_pDriver->SetStamped(true);
     }
+}
+
+// A sound server sends silence before its stream really runs, and the
+// click's start is lost in it: the first blocks of a stream are not the
+// room's, whatever they hold.
+TEST_F(CaptureWindow, AWindowOnAStreamThatHasOnlyJustStartedIsNotFound) {
+    m_pDriver->NewRun(0);
+    Measure({{kSilence, PulseAt(100)}, {PulseAt(200), kSilence}});
+    ExpectNotFound(Analyse(), MeasureReason::CaptureGap);
+    // The same stream a little later measures.
+    Feed({{kSilence, kSilence}, {kSilence, kSilence}});
+    MeasureGoodWindow();
 }
 
 // The last measurement's clicks sat in its last two blocks; this one hears
@@ -187,6 +213,142 @@ TEST_F(CaptureWindow, TheResultCarriesTheWindowsLengthAndFigures) {
     EXPECT_EQ(r.reason, MeasureReason::CaptureGap);
     EXPECT_EQ(r.windowSamples, kBlockSamples);
     EXPECT_EQ(r.channel2.peak, kClick);
+}
+
+// A window anchored at its click's departure: it slides over the capture
+// for as long as the output takes to play the click, and ends once it holds
+// kPreClickSamples before the departure, the rest of the history after it
+// and the look-ahead.
+class AnchoredWindow : public CaptureWindow {
+public:
+    // Opens a window, feeds nLatencyBlocks of silence (the output's
+    // latency), anchors the click at the next block's frame nClickOffset,
+    // and feeds blocks with a pulse on input 2 at nRef and on input 1 at
+    // nMeas after the departure (negative: none) until the window is done.
+    ImpulseResult MeasureAnchored(int nLatencyBlocks, int nClickOffset, int nRef, int nMeas) {
+        Engine().m_capture.Begin();
+        Feed(std::vector<std::pair<Block, Block>>(static_cast<size_t>(nLatencyBlocks),
+                                                  {kSilence, kSilence}));
+        const auto nClick = static_cast<int64_t>(m_pDriver->NextFrame()) + nClickOffset;
+        Engine().m_capture.PlaceClick(PlatformClock::FramesToNs(nClick, kSampleRate));
+        for (int nBlock = 0; nBlock < 20 && !Engine().m_capture.WaitUntilFilled(0); ++nBlock) {
+            const auto nStart = static_cast<int64_t>(m_pDriver->NextFrame());
+            Block b1 = kSilence;
+            Block b2 = kSilence;
+            PutPulse(b1, nStart, nMeas < 0 ? -1 : nClick + nMeas);
+            PutPulse(b2, nStart, nClick + nRef);
+            Feed({{b1, b2}});
+        }
+        Engine().m_capture.End();
+        return Analyse();
+    }
+
+    static void PutPulse(Block& b, int64_t nBlockStart, int64_t nFrame) {
+        if (nFrame >= nBlockStart && nFrame < nBlockStart + kBlockSamples) {
+            b[static_cast<size_t>(nFrame - nBlockStart)] = kClick;
+        }
+    }
+};
+
+// However long the output takes to play the click (none, a loaded
+// machine's fifth of a second, a sound server's 600 ms), the window holds
+// the same span after it: a lag of 850 ms is found every time, where a
+// window counted from the hand-over lost it to the latency.
+TEST_F(AnchoredWindow, TheLongestLagIsTheSameWhateverTheOutputsLatency) {
+    constexpr int kRef = 44; // 1 ms
+    constexpr int kLongest = kHistorySamples - kPreClickSamples - kClickSamples - kRef;
+    struct Case {
+        int nLatencyBlocks;
+        int nClickOffset;
+    };
+    for (const Case c : {Case{0, 300}, Case{2, 1234}, Case{6, 4000}, Case{9, 17}}) {
+        SCOPED_TRACE(testing::Message() << c.nLatencyBlocks << " blocks + " << c.nClickOffset);
+        for (const int nLag : {441, 37485, kLongest}) {
+            SCOPED_TRACE(nLag);
+            const ImpulseResult r =
+                MeasureAnchored(c.nLatencyBlocks, c.nClickOffset, kRef, kRef + nLag);
+            ASSERT_TRUE(r.found) << ReasonWord(r.reason);
+            EXPECT_EQ(r.lagSamples, nLag);
+            EXPECT_EQ(r.longestLagSamples, kLongest);
+        }
+    }
+}
+
+// Past the window, a click is one too late for it, not none: as long as
+// the look-ahead hears it. A microphone that hears nothing at all is still
+// named as such.
+TEST_F(AnchoredWindow, AClickPastTheWindowIsBeyondItNotUnheard) {
+    constexpr int kRef = 44;
+    constexpr int kPastEnd = kHistorySamples - kPreClickSamples;
+    for (const int nMeas : {kPastEnd - kClickSamples / 2, kPastEnd, kPastEnd + 2000,
+                            kPastEnd + kLookAheadSamples - 1}) {
+        SCOPED_TRACE(nMeas);
+        ExpectNotFound(MeasureAnchored(1, 300, kRef, nMeas), MeasureReason::BeyondWindow);
+    }
+    ExpectNotFound(MeasureAnchored(1, 300, kRef, -1), MeasureReason::NoClick1);
+}
+
+// A capture that stops short of the span (a late or stalled read) leaves
+// a window that does not hold what it promises: it is refused.
+TEST_F(AnchoredWindow, AWindowTheCaptureDidNotFillIsRefused) {
+    Engine().m_capture.Begin();
+    const auto nClick = static_cast<int64_t>(m_pDriver->NextFrame()) + 100;
+    Engine().m_capture.PlaceClick(PlatformClock::FramesToNs(nClick, kSampleRate));
+    Feed({{kSilence, PulseAt(200)}, {PulseAt(300), kSilence}});
+    EXPECT_FALSE(Engine().m_capture.WaitUntilFilled(0));
+    Engine().m_capture.End();
+    ExpectNotFound(Analyse(), MeasureReason::CaptureGap);
+}
+
+} // namespace
+
+namespace {
+
+// Before a click that follows another, the engine waits for the room to
+// fall back to its noise floor: the last click's ringing would otherwise be
+// taken for this one's noise. It wakes on the capture's blocks and gives up
+// after its bound, so a room that never quietens is measured anyway.
+class QuietWait : public CaptureWindow {
+public:
+    // Feeds one block of noise at nLevel on both inputs, read after the
+    // wait began.
+    void FeedNoise(int16_t nLevel) {
+        Block b;
+        for (size_t i = 0; i < b.size(); ++i) {
+            b[i] = static_cast<int16_t>(i % 2 == 0 ? nLevel : -nLevel);
+        }
+        Feed({{b, b}});
+    }
+};
+
+TEST_F(QuietWait, WaitsForABlockBackAtTheFloorAndNoLonger) {
+    for (int i = 0; i < 5; ++i) {
+        FeedNoise(10); // the room's floor
+    }
+    FeedNoise(3000); // the last click still ringing
+    auto quiet =
+        std::async(std::launch::async, [&] { return Engine().m_capture.WaitForQuiet(20000); });
+    FeedNoise(1000);
+    FeedNoise(100); // 20 dB over the floor: still ringing
+    EXPECT_EQ(quiet.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    FeedNoise(19); // within 6 dB of the floor
+    EXPECT_TRUE(quiet.get());
+}
+
+TEST_F(QuietWait, ARoomThatNeverQuietensIsWaitedForOnlyUntilTheBound) {
+    for (int i = 0; i < 5; ++i) {
+        FeedNoise(10);
+    }
+    FeedNoise(3000);
+    auto quiet =
+        std::async(std::launch::async, [&] { return Engine().m_capture.WaitForQuiet(300); });
+    // Blocks keep coming while it waits, all loud: it ends at its bound all
+    // the same.
+    for (int i = 0; i < 10; ++i) {
+        FeedNoise(3000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    EXPECT_FALSE(quiet.get());
 }
 
 } // namespace

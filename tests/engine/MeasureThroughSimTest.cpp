@@ -8,6 +8,8 @@
 #include "engine/TarvoApp.h"
 #include "measure/ResultText.h"
 #include "platform/afx/AfxMessageBox.h"
+#include "platform/clock/Clock.h"
+#include "platform/waveout/WaveOutBackend.h"
 #include "tests/support/EngineProbe.h"
 #include "tests/support/fault/FaultWaveOut.h"
 
@@ -66,6 +68,86 @@ TEST_P(MeasureLagTable, MeasuresTheScenesLagToTheSample) {
 
 INSTANTIATE_TEST_SUITE_P(Lags, MeasureLagTable, ::testing::Values(0.5, 10.0, 100.0, 500.0));
 
+// The simulated output on a loaded machine: each buffer reaches the device
+// a fifth of a second after it was handed over, as when the threads that
+// carry it wait for a core. The click then leaves that much later, and the
+// output runs dry between buffers.
+class CLateStream final : public CWaveOutStream {
+public:
+    explicit CLateStream(std::unique_ptr<CWaveOutStream> pInner) : m_pInner(std::move(pInner)) {}
+    MMRESULT Prepare(WAVEHDR& header) override { return m_pInner->Prepare(header); }
+    MMRESULT Unprepare(WAVEHDR& header) override { return m_pInner->Unprepare(header); }
+    MMRESULT Write(const WAVEHDR& header) override {
+        PlatformClock::SleepForNs(PlatformClock::MsToNs(kLateMs));
+        return m_pInner->Write(header);
+    }
+    MMRESULT PlayedFrames(int64_t& nPlayed) override { return m_pInner->PlayedFrames(nPlayed); }
+    void WaitForPlayed(int64_t nFrame) override { m_pInner->WaitForPlayed(nFrame); }
+    void Interrupt() override { m_pInner->Interrupt(); }
+    bool FrameTimeNs(int64_t nFrame, int64_t& nNs) override {
+        return m_pInner->FrameTimeNs(nFrame, nNs);
+    }
+    MMRESULT Close() override { return m_pInner->Close(); }
+
+    static constexpr int64_t kLateMs = 200;
+
+private:
+    const std::unique_ptr<CWaveOutStream> m_pInner;
+};
+
+class CLateBackend final : public CWaveOutBackend {
+public:
+    explicit CLateBackend(std::shared_ptr<CAcousticScene> pScene) : m_inner(std::move(pScene)) {}
+    MMRESULT CheckFormat(const WAVEFORMATEX& format) const override {
+        return m_inner.CheckFormat(format);
+    }
+    MMRESULT Open(const WAVEFORMATEX& format, std::unique_ptr<CWaveOutStream>& pStream) override {
+        std::unique_ptr<CWaveOutStream> pInner;
+        const MMRESULT result = m_inner.Open(format, pInner);
+        if (result == MMSYSERR_NOERROR) {
+            pStream = std::make_unique<CLateStream>(std::move(pInner));
+        }
+        return result;
+    }
+
+private:
+    CSimWaveOutBackend m_inner;
+};
+
+// The longest lag is the same however late the output plays the click: the
+// window is counted from the click's departure, not from its hand-over,
+// whose latency used to pass inside the window (a lag of 850 ms was then
+// "heard no click" 7 times in 10 on a loaded machine). Just past the
+// window, the click is beyond it, not unheard.
+TEST_F(MeasureThroughSim, TheLongestLagHoldsWhenTheOutputIsLate) {
+    SceneParams p;
+    p.dRefDelayMs = 1.0;
+    Start(p);
+    RegisterWaveOutBackend("late", std::make_shared<CLateBackend>(m_pScene));
+    ASSERT_TRUE(SelectWaveOutBackend("late"));
+    const int nRef = p.RefDelaySamples();
+    // The reference's arrival is its click's half-way crossing, 10 samples
+    // into the click's rise.
+    constexpr int kRise = 10;
+    const int nLongest = kHistorySamples - kPreClickSamples - kClickSamples - nRef - kRise;
+    for (const int nLag : {37485, nLongest}) { // 850 ms, and the longest
+        SCOPED_TRACE(nLag);
+        p.dMeasDelayMs = (nRef + nLag) * 1000.0 / kSampleRate;
+        m_pScene->SetParams(p);
+        ASSERT_EQ(p.MeasDelaySamples() - nRef, nLag);
+        const ImpulseResult r = m_pApp->MeasureLag();
+        ASSERT_TRUE(r.found) << ReasonWord(r.reason);
+        EXPECT_EQ(r.lagSamples, nLag);
+        EXPECT_EQ(r.longestLagSamples, nLongest);
+    }
+    p.dMeasDelayMs = (nRef + nLongest + 2000) * 1000.0 / kSampleRate;
+    m_pScene->SetParams(p);
+    const ImpulseResult r = m_pApp->MeasureLag();
+    EXPECT_FALSE(r.found);
+    EXPECT_EQ(r.reason, MeasureReason::BeyondWindow) << ReasonWord(r.reason);
+    UnregisterWaveOutBackend("late");
+}
+
 TEST_F(MeasureThroughSim, TwoMeasurementsInARowBothGiveTheLag) {
     SceneParams p; // the default scene: 10 ms
     Start(p);
@@ -119,7 +201,7 @@ TEST_F(MeasureThroughSim, EachFaultyRoomGivesItsOwnReason) {
     };
     const Room rooms[] = {
         {"microphones swapped", 11.0, 1.0, MeasureReason::Swapped},
-        {"both microphones at the same distance", 5.0, 5.0, MeasureReason::Swapped},
+        {"both microphones at the same distance", 5.0, 5.0, MeasureReason::SameSignal},
     };
     SceneParams p;
     Start(p);

@@ -1,6 +1,7 @@
 #include "ScriptedDriver.h"
 
 #include "device/protocol/Protocol.h"
+#include "platform/clock/Clock.h"
 #include "platform/kernel/Kernel.h"
 
 #include <chrono>
@@ -18,6 +19,9 @@ public:
                    DWORD* pReturned) override {
         if (dwCode == Ktx::kCodeReadBlock) {
             return m_driver.Read(pIn, nIn, pOut, nOut, m_bCancelled);
+        }
+        if (dwCode == Ktx::kCodeBlockStamp) {
+            return m_driver.Stamp(pOut, nOut);
         }
         if (Ktx::RegisterIndexFromReadCode(dwCode) == Ktx::kRegisterWatchdog && nOut == 2) {
             std::memcpy(pOut, &Ktx::kWatchdogMarker, 2);
@@ -96,5 +100,41 @@ BOOL CScriptedDriver::Read(BYTE* pFirst, DWORD nFirst, BYTE* pSecond, DWORD nSec
     std::memcpy(pSecond, m_queue2[m_nHead].data(), sizeof(Block));
     m_nHead = (m_nHead + 1) % kCapacity;
     --m_nCount;
+    const Ktx::BlockStamp stamp = {
+        m_bStamped ? m_nRun : 0, m_nNextFrame,
+        PlatformClock::FramesToNs(static_cast<int64_t>(m_nNextFrame), kSampleRate)};
+    m_lastStamp = Ktx::EncodeBlockStamp(stamp);
+    m_nNextFrame += kBlockSamples;
     return TRUE;
+}
+
+BOOL CScriptedDriver::Stamp(BYTE* pOut, DWORD nOut) {
+    std::lock_guard guard(m_mutex);
+    if (pOut == nullptr || nOut != m_lastStamp.size()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::memcpy(pOut, m_lastStamp.data(), m_lastStamp.size());
+    return TRUE;
+}
+
+void CScriptedDriver::SkipFrames(uint64_t nFrames) {
+    std::lock_guard guard(m_mutex);
+    m_nNextFrame += nFrames;
+}
+
+void CScriptedDriver::NewRun(uint64_t nFirstFrame) {
+    std::lock_guard guard(m_mutex);
+    ++m_nRun;
+    m_nNextFrame = nFirstFrame;
+}
+
+void CScriptedDriver::SetStamped(bool bStamped) {
+    std::lock_guard guard(m_mutex);
+    m_bStamped = bStamped;
+}
+
+uint64_t CScriptedDriver::NextFrame() {
+    std::lock_guard guard(m_mutex);
+    return m_nNextFrame;
 }

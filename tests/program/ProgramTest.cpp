@@ -281,7 +281,7 @@ TEST_P(ProgramReasonLine, SaysWhyThereIsNoLag) {
     config.scene.dMeasDelayMs = c.dMeasDelayMs;
     Start(config);
     const Screen idle = WaitForIdleScreen();
-    EXPECT_EQ(idle.reason, "");
+    EXPECT_EQ(idle.reason, "Tap Start to measure"); // the idle screen says what to do
     EXPECT_TRUE(idle.bLightLit);
     m_host.Tap(kButtonX, kButtonY);
     const Screen result = WaitForResult();
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"Clean", OutputKind::Sim, 1.0, 11.0, MeasureReason::None},
         ReasonCase{"SilentOutput", OutputKind::Null, 1.0, 11.0, MeasureReason::NoOutput},
         ReasonCase{"Swapped", OutputKind::Sim, 11.0, 1.0, MeasureReason::Swapped},
-        ReasonCase{"NoLagAtAll", OutputKind::Sim, 5.0, 5.0, MeasureReason::Swapped},
+        ReasonCase{"NoLagAtAll", OutputKind::Sim, 5.0, 5.0, MeasureReason::SameSignal},
         ReasonCase{"ReferenceDeaf", OutputKind::Sim, 950.0, 100.0, MeasureReason::NoClick2}),
     [](const ::testing::TestParamInfo<ReasonCase>& param) { return param.param.pName; });
 
@@ -401,7 +401,12 @@ TEST_F(ProgramFixture, ControlNRebuildsTheScreenWithOneTimer) {
     Key('N', true);
     Screen after = WaitForTickAfter([&](const Screen& s) { return s.pPanel != before.pPanel; });
     EXPECT_EQ(after.status, ""); // new, empty items
-    EXPECT_EQ(after.ms, "Milliseconds: 10.0");
+    // A fresh screen: the last result is neither shown nor copied.
+    EXPECT_EQ(after.ms, "Milliseconds: 0.0");
+    EXPECT_EQ(after.reason, "Tap Start to measure");
+    Key('C', true);
+    WaitForTickAfter([](const Screen&) { return true; });
+    EXPECT_EQ(m_host.ClipboardText(), "");
     RunOnUi([&] {
         EXPECT_TRUE(View()->KillTimer(CTarvoView::kTimerId));
         EXPECT_FALSE(View()->KillTimer(CTarvoView::kTimerId)); // there was only one
@@ -451,22 +456,24 @@ TEST_F(ProgramFixture, SpaceAndEnterMeasureAsATapDoes) {
     EXPECT_EQ(Measurements(), nExpected);
 }
 
-TEST_F(ProgramFixture, ControlCCopiesTheShownLagAndNothingWithoutOne) {
+TEST_F(ProgramFixture, ControlCCopiesTheShownLagOrRefusalAndNothingWithoutOne) {
     Start(OutputKind::Null);
     WaitForIdleScreen();
     Key('C', true); // before any measurement
     m_host.Tap(kButtonX, kButtonY);
     EXPECT_EQ(WaitForResult().status, "Error - Increase Volume");
-    Key('C', true); // after a failed one
+    Key('C', true); // after a failed one: the status and the reason, as shown
     const unsigned nTicks = Read().nTicks;
     WaitForTickAfter([&](const Screen& s) { return s.nTicks > nTicks + 1; });
-    EXPECT_EQ(m_host.ClipboardText(), "");
+    EXPECT_EQ(m_host.ClipboardText(),
+              "Error - Increase Volume\nThe click could not be played: check the audio output");
     RunOnUi([&] { EngineProbe(*m_pApp).m_lagSeconds = 0.01; }); // as a found 10 ms lag leaves it
     Key('C', true);
-    for (int i = 0; i < 2000 && m_host.ClipboardText().empty(); ++i) {
+    const std::string lagLine = "10.0 ms, 11.32 ft, 3.45 m";
+    for (int i = 0; i < 2000 && m_host.ClipboardText() != lagLine; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(m_host.ClipboardText(), "10.0 ms, 11.32 ft, 3.45 m");
+    EXPECT_EQ(m_host.ClipboardText(), lagLine);
 }
 
 TEST_F(ProgramFixture, EscapeClosesTheMenuAndATapKeyOnlyClosesIt) {

@@ -8,7 +8,9 @@
 // its click only after the window, and lags near the longest the window
 // holds. A "Done" more than 3 samples from the truth (any at all with the
 // noise off) is a wrong result; a quiet lag inside the window not found is
-// an error; the share of "Done" per noise level is printed. RSS, threads,
+// an error; the share of "Done" per noise level is printed. One measurement
+// in ten gets a capture fault at a random moment (SoakFaults.h): it need not
+// be found, and like every other it must never be wrong. RSS, threads,
 // open kernel handles and file descriptors are taken after a warm-up and at
 // the end.
 //
@@ -21,6 +23,7 @@
 //
 // Usage: tarvo_soak [--measurements N] [--cycles N] [--seed N]
 // Exit status 0 when every criterion held, 1 otherwise.
+#include "SoakFaults.h"
 #include "drivers/scene/AcousticScene.h"
 #include "drivers/sim/SimAnalyser.h"
 #include "drivers/sim/SimWaveOut.h"
@@ -260,13 +263,14 @@ void SleepMs(std::mt19937& rng, int nLo, int nHi) {
 
 struct World {
     std::shared_ptr<CAcousticScene> pScene;
+    std::shared_ptr<SimCaptureFaults> pFaults = std::make_shared<SimCaptureFaults>();
     std::shared_ptr<CAnalyserDriver> pAnalyser;
     std::unique_ptr<CTarvoApp> pApp;
 };
 
 bool SetUp(World& world) {
     world.pScene = std::make_shared<CAcousticScene>(SceneParams{});
-    world.pAnalyser = MakeSimAnalyser(world.pScene);
+    world.pAnalyser = MakeSimAnalyser(world.pScene, world.pFaults);
     if (!RegisterSimWaveOut(world.pScene) || !SelectWaveOutBackend(kSimWaveOutName) ||
         !InstallAnalyser(world.pAnalyser)) {
         std::printf("soak: the simulated devices could not be put in place\n");
@@ -288,6 +292,8 @@ bool RunSoak(World& world, int nMeasurements, std::mt19937& rng, ProgressWatch& 
     const int nWarmUp = std::min(20, nMeasurements / 3);
     int nWrong = 0;
     int nErrors = 0;
+    int nFaulted = 0;      // measurements with a capture fault at a random moment
+    int nFaultRefused = 0; // of those, refused as interrupted
     int nWorstQuiet = 0;
     int nWorstNoisy = 0;
     std::array<int, std::size(kLevels)> nAtLevel{};
@@ -308,7 +314,16 @@ bool RunSoak(World& world, int nMeasurements, std::mt19937& rng, ProgressWatch& 
         } else {
             SleepMs(rng, 150, 400);
         }
-        const ImpulseResult r = world.pApp->MeasureLag();
+        const bool bFaulted = i % CSoakFault::kEvery == CSoakFault::kEvery - 1;
+        ImpulseResult r;
+        if (bFaulted) {
+            const CSoakFault fault(rng, world.pFaults, world.pAnalyser);
+            r = world.pApp->MeasureLag();
+            ++nFaulted;
+            nFaultRefused += r.reason == MeasureReason::CaptureGap ? 1 : 0;
+        } else {
+            r = world.pApp->MeasureLag();
+        }
         watch.Tick();
         const int nTruth = TrueLagSamples(p);
         const int nOff = std::abs(LagSamples(r) - nTruth);
@@ -324,7 +339,7 @@ bool RunSoak(World& world, int nMeasurements, std::mt19937& rng, ProgressWatch& 
             ++nWrong;
             std::printf("soak: #%d WRONG Done: %d samples for %d (%s, noise %s)\n", i,
                         LagSamples(r), nTruth, KindName(s.kind), kLevels[s.nLevel].name);
-        } else if (!r.found && s.bMustFind) {
+        } else if (!r.found && s.bMustFind && !bFaulted) {
             ++nErrors;
             std::printf("soak: #%d not found (lag %.3f ms, noise off): %s\n", i,
                         nTruth * 1000.0 / kSampleRate, ReasonWord(r.reason));
@@ -358,6 +373,9 @@ bool RunSoak(World& world, int nMeasurements, std::mt19937& rng, ProgressWatch& 
     std::printf("soak: %d measurements: %d wrong \"Done\", %d not found where the lag was "
                 "clear; worst deviation in samples: %d with the noise off, %d with noise\n",
                 nMeasurements, nWrong, nErrors, nWorstQuiet, nWorstNoisy);
+    std::printf("soak: %d measurements with a capture fault, %d of them refused as interrupted "
+                "(a fault outside the window leaves it whole)\n",
+                nFaulted, nFaultRefused);
     std::printf("soak: after %d warm-up: RSS %ld kB -> %ld kB (max %ld), threads %ld -> %ld, "
                 "handles %zu -> %zu, fds %ld -> %ld\n",
                 nWarmUp, start.nRssKb, end.nRssKb, nRssMax, start.nThreads, end.nThreads,

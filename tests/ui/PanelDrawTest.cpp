@@ -2,6 +2,7 @@
 // drawn without a skin or beyond it, and whole screens against golden
 // images.
 #include "PanelFixture.h"
+#include "drivers/sdl/DisplayScale.h"
 #include "measure/ResultText.h"
 #include "ui/MeasurePanel.h"
 
@@ -295,6 +296,20 @@ TEST(PanelGolden, ScreensMatchTheirReferences) {
                                                       std::string(TARVO_GOLDEN_DIR "/") + c.pFile);
         EXPECT_EQ(message, "") << c.pFile;
     }
+}
+
+// The screen as a window at scale 2 shows it: each pixel a 2 x 2 square,
+// the skin's edges and the text as sharp as at scale 1.
+TEST(PanelGolden, TheIdleScreenAtScaleTwo) {
+    PanelWindow w(480, 536);
+    CMeasurePanel panel(&w.window, nullptr);
+    AddScreenItems(panel, {u"Start", u"", u"Milliseconds: 0.0", u"Feet: 0.00", u"Meters: 0.00"});
+    panel.m_pReason->SetText(CString::FromUtf8(kTapToMeasureText));
+    panel.Draw(&w.dc);
+    const PixelImage screen = CopyPixels(w.target.Bitmap());
+    PixelImage scaled{screen.nWidth * 2, screen.nHeight * 2, {}};
+    ScaleNearest(screen.pixels.data(), screen.nWidth, screen.nHeight, 2, scaled.pixels);
+    EXPECT_EQ(CompareWithGolden(scaled, TARVO_GOLDEN_DIR "/panel-idle-2x.png"), "");
 }
 
 } // namespace

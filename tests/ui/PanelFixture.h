@@ -10,6 +10,7 @@
 #include "tests/gdi/GdiTestSupport.h"
 #include "tests/gdi/PngFile.h"
 #include "ui/MeasurePanel.h"
+#include "ui/MeasureSource.h"
 #include "ui/PowerLight.h"
 #include "ui/SkinPanel.h"
 #include "ui/SkinWrapText.h"
@@ -98,3 +99,18 @@ inline ImpulseResult FoundWith(MeasureWarning warning) {
     r.warning = warning;
     return r;
 }
+
+// The engine as the screen sees it, set by hand: a stored result (or
+// none), whether the analyser is there.
+class CFakeMeasureSource : public CMeasureSource {
+public:
+    double LagSeconds() const override { return m_bHaveResult ? m_result.lagSeconds : 0.0; }
+    bool IsMeasuring() const override { return false; }
+    const ImpulseResult* LastResult() const override { return m_bHaveResult ? &m_result : nullptr; }
+    bool AnalyserPresent() const override { return m_bPresent; }
+    ImpulseResult MeasureLag(void (*)(void*), void*) override { return m_result; }
+
+    ImpulseResult m_result;
+    bool m_bHaveResult = false;
+    bool m_bPresent = true;
+};

@@ -11,18 +11,7 @@
 
 namespace {
 
-class CFakeSource : public CMeasureSource {
-public:
-    double LagSeconds() const override { return m_result.lagSeconds; }
-    bool IsMeasuring() const override { return false; }
-    const ImpulseResult* LastResult() const override { return m_bHaveResult ? &m_result : nullptr; }
-    bool AnalyserPresent() const override { return m_bPresent; }
-    ImpulseResult MeasureLag(void (*)(void*), void*) override { return m_result; }
-
-    ImpulseResult m_result;
-    bool m_bHaveResult = false;
-    bool m_bPresent = true;
-};
+using CFakeSource = CFakeMeasureSource;
 
 TEST(ReasonLine, SaysWhatTheEngineKnows) {
     struct Case {
@@ -31,9 +20,15 @@ TEST(ReasonLine, SaysWhatTheEngineKnows) {
         bool bHaveResult;
         ImpulseResult result;
         std::string expected;
+        bool bSimulated = false;
     };
     const Case cases[] = {
-        {"before any measurement", true, false, {}, ""},
+        {"before any measurement", true, false, {}, kTapToMeasureText},
+        // A simulated analyser says so before anything is taken for a
+        // measurement, and how to choose a real interface.
+        {"simulated, before any measurement", true, false, {}, kSimulatedText, true},
+        {"simulated, after a refusal", true, true, Refused(MeasureReason::NoClick1),
+         ReasonText(Refused(MeasureReason::NoClick1)), true},
         {"after a clean one", true, true, FoundWith(MeasureWarning::None), ""},
         {"a lag with a warning", true, true, FoundWith(MeasureWarning::Clipping2),
          ReasonText(FoundWith(MeasureWarning::Clipping2))},
@@ -51,7 +46,7 @@ TEST(ReasonLine, SaysWhatTheEngineKnows) {
         source.m_bPresent = c.bPresent;
         source.m_bHaveResult = c.bHaveResult;
         source.m_result = c.result;
-        EXPECT_EQ(ReasonLine(source).ToUtf8(), c.expected);
+        EXPECT_EQ(ReasonLine(source, c.bSimulated).ToUtf8(), c.expected);
     }
     EXPECT_NE(ReasonText(Refused(MeasureReason::NoClick2)), "");
 }

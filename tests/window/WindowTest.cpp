@@ -2,6 +2,7 @@
 #include "platform/afx/AfxMessageBox.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/window/WinUser.h"
+#include "platform/window/WindowInternal.h"
 #include "platform/window/WindowSurface.h"
 #include "res/TarvoResources.h"
 
@@ -259,6 +260,16 @@ TEST(HandedOverBoxes, ABoxFromAWorkerIsShownByTheUiThread) {
     EXPECT_EQ(host.Boxes().size(), 2u);
     AfxSetMessageBoxPresenter(nullptr);
     SetThreadWindowHost(nullptr);
+}
+
+// Titles reach the host as UTF-8, whatever their characters.
+TEST(WindowTitle, ReachesTheHostAsUtf8) {
+    EXPECT_EQ(WindowLayer::Utf8Title(u"Tarvo"), "Tarvo");
+    EXPECT_EQ(WindowLayer::Utf8Title(u"Tarvo \u2014 \u00e9\U0001F3B5"),
+              "Tarvo \xe2\x80\x94 \xc3\xa9\xf0\x9f\x8e\xb5");
+    const char16_t lone[] = {u'a', 0xD800, u'b', 0};
+    EXPECT_EQ(WindowLayer::Utf8Title(lone), "a\xef\xbf\xbd"
+                                            "b");
 }
 
 } // namespace

@@ -190,6 +190,12 @@ snd_pcm_sframes_t Capture(Stream* s, const snd_pcm_channel_area_t* areas, snd_pc
         const auto n = std::min<snd_pcm_uframes_t>(256, size - nDone);
         s->pCard->Room().Render(nFirst + static_cast<int64_t>(nDone), channel1, channel2, n);
         for (snd_pcm_uframes_t i = 0; i < n; ++i) {
+            const auto nStreamFrame = static_cast<int64_t>(s->io.appl_ptr + nDone + i);
+            if (nStreamFrame < s->pCard->Spec().nStartSilenceFrames) {
+                channel1[i] = channel2[i] = 0;
+            }
+        }
+        for (snd_pcm_uframes_t i = 0; i < n; ++i) {
             for (unsigned c = 0; c < s->io.channels; ++c) {
                 const int16_t v = c == 0   ? channel1[i]
                                   : c == 1 ? channel2[i]

@@ -22,7 +22,8 @@
 // Implements: chosen rates, formats (S16_LE, S24_3LE, S32_LE; the low bits
 // below the 16-bit sample carry a fixed pattern) and channel counts
 // (inputs beyond two carry a fixed value); playback of 16-bit stereo;
-// faults on demand: an overrun, a suspend, a removal (a blocked read gets a
+// silence at each start of the capture (as a sound server's); faults on
+// demand: an overrun, a suspend, a removal (a blocked read gets a
 // short count, then -ENODEV, and later opens -ENODEV), -EIO for a number of
 // transfers, a stall (a hundred frames more
 // come in, then nothing), busy at open.
@@ -44,6 +45,9 @@ struct TestCardSpec {
     unsigned nMinChannels = 2;
     unsigned nMaxChannels = 2;
     SceneParams room; // what the capture hears of the playback
+    // Capture frames that are digital silence after each start of the
+    // stream, as a sound server sends before its stream really runs.
+    int64_t nStartSilenceFrames = 0;
 };
 
 class CTestCard {

@@ -1,5 +1,7 @@
 #include "engine/analysis/Analysis.h"
 
+#include "engine/analysis/RiseMatch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -400,6 +402,25 @@ bool RiseSteepens(const int16_t* pChannel, int nArrival, int nNoisePeak) {
     return false;
 }
 
+// The played click crosses its half 10 samples after it leaves silence; a loudspeaker's high-pass
+// only makes its rise sooner, its low-pass rounds the foot by a sample or two. A channel that has
+// stood above its noise for longer before its half heard something before the click whose half
+// was taken: a first path too faint to place, or one whose top a later path raised. Its half is
+// then late, and not to be trusted.
+constexpr int kLongestFoot = 11;
+
+bool FootTooLong(const int16_t* pChannel, int nArrival, int nTop, const NoiseStats& noise) {
+    const int nReach =
+        std::max({2 * int{noise.nPeak}, static_cast<int>(kStandOutOverNoiseRms * Rms(noise)),
+                  nTop / 64, kMinReach});
+    int nFoot = nArrival;
+    while (nFoot > kFirstExamined && nArrival - nFoot <= kLongestFoot &&
+           pChannel[nFoot - 1] > nReach) {
+        --nFoot;
+    }
+    return nArrival - nFoot > kLongestFoot;
+}
+
 // Whether a channel's noise before the click may be the last click's tail: its own click still
 // rings at the window's end, falling, as loud as that noise. A window a second long then cannot
 // tell the room's noise from the room's memory of the last click, and a moment's wait would.
@@ -458,7 +479,8 @@ Channel Examine(const int16_t* pChannel, int nArrival, int nTop, int nPeak, int 
             AboveRms(nLevel, noise, kClearOverNoiseRms) && 4 * int{noise.nPeak} < nLevel;
         return nLevel > noise.nPeak && (bOverPeak || bOverRms);
     };
-    const bool bSteepens = RiseSteepens(pChannel, nArrival, noise.nPeak);
+    const bool bSteepens = RiseSteepens(pChannel, nArrival, noise.nPeak) ||
+                           FootTooLong(pChannel, nArrival, nTop, noise);
     f.clear = bStartWhole && !bUnclear && !bSteepens && channel.bStandsOut && clearOf(nTop) &&
               Holds(pChannel, nArrival, nTop, noise);
     if (!f.clear) {
@@ -540,6 +562,26 @@ MeasureWarning Warning(const ChannelFigures& measured, const ChannelFigures& ref
     return reference.clipped ? MeasureWarning::Clipping2 : MeasureWarning::None;
 }
 
+// Two trusted arrivals give a lag only when they sit at one point of one rise; otherwise a later
+// path has joined one input's rise and moved its half.
+MeasureReason RisesDisagree(const int16_t* pChannel1, const int16_t* pChannel2,
+                            const ChannelFigures& measured, const ChannelFigures& reference) {
+    if (measured.clipped || reference.clipped) {
+        return MeasureReason::None; // a clipped rise has lost its shape, and says so beside the lag
+    }
+    const analysis::RiseView view1{pChannel1, measured.arrival, measured.top, measured.noiseRms};
+    const analysis::RiseView view2{pChannel2, reference.arrival, reference.top, reference.noiseRms};
+    switch (analysis::CompareRises(view1, view2)) {
+    case analysis::RiseMismatch::Input1:
+        return MeasureReason::Echo1;
+    case analysis::RiseMismatch::Input2:
+        return MeasureReason::Echo2;
+    case analysis::RiseMismatch::None:
+        break;
+    }
+    return MeasureReason::None;
+}
+
 } // namespace
 
 ImpulseResult AnalyseImpulse(const int16_t* pChannel1, const int16_t* pChannel2,
@@ -574,6 +616,9 @@ ImpulseResult AnalyseImpulse(const int16_t* pChannel1, const int16_t* pChannel2,
     if (result.reason == MeasureReason::Swapped && arrivals.n1 == arrivals.n2 &&
         SameShape(pChannel1, pChannel2, arrivals.n1, measured.figures, reference.figures)) {
         result.reason = MeasureReason::SameSignal;
+    }
+    if (result.reason == MeasureReason::None) {
+        result.reason = RisesDisagree(pChannel1, pChannel2, measured.figures, reference.figures);
     }
     if (result.reason == MeasureReason::None) {
         result.found = true;

@@ -10,21 +10,6 @@ bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// Without a display nobody presses a button: the box takes its first one.
-int FirstButton(UINT nType) {
-    switch (nType & MB_TYPEMASK) {
-    case MB_ABORTRETRYIGNORE:
-        return IDABORT;
-    case MB_YESNOCANCEL:
-    case MB_YESNO:
-        return IDYES;
-    case MB_RETRYCANCEL:
-        return IDRETRY;
-    default:
-        return IDOK;
-    }
-}
-
 } // namespace
 
 std::string PlainBoxText(std::string_view text) {
@@ -69,5 +54,5 @@ int CPlainBoxPresenter::Show(const CString& strText, UINT nType, UINT nIDHelp) {
     // One write, so that boxes from two threads do not interleave; nothing
     // can be done if standard error is gone.
     (void)std::fwrite(line.data(), 1, line.size(), stderr);
-    return FirstButton(nType);
+    return AfxFirstButton(nType);
 }

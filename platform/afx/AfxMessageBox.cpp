@@ -12,21 +12,6 @@ namespace {
 
 std::atomic<CMessageBoxPresenter*> g_pPresenter{nullptr};
 
-// Without a display nobody can press a button: the box takes its first one.
-int FirstButton(UINT nType) {
-    switch (nType & MB_TYPEMASK) {
-    case MB_ABORTRETRYIGNORE:
-        return IDABORT;
-    case MB_YESNOCANCEL:
-    case MB_YESNO:
-        return IDYES;
-    case MB_RETRYCANCEL:
-        return IDRETRY;
-    default:
-        return IDOK;
-    }
-}
-
 int ShowOnStandardError(const CString& strText, UINT nType) {
     std::string line = strText.ToUtf8();
     for (char& c : line) {
@@ -38,7 +23,7 @@ int ShowOnStandardError(const CString& strText, UINT nType) {
     // One write, so that boxes from two threads do not interleave. Nothing
     // can be done if standard error is gone.
     (void)std::fwrite(line.data(), 1, line.size(), stderr);
-    return FirstButton(nType);
+    return AfxFirstButton(nType);
 }
 
 } // namespace
@@ -67,7 +52,7 @@ int CHostBoxPresenter::Show(const CString& strText, UINT nType, UINT) {
     } else {
         (void)ShowOnStandardError(strText, nType); // the UI thread is gone: not lost
     }
-    return FirstButton(nType);
+    return AfxFirstButton(nType);
 }
 
 BOOL AfxShowHandedOverBox(const MSG& msg) {
@@ -77,4 +62,18 @@ BOOL AfxShowHandedOverBox(const MSG& msg) {
     const std::unique_ptr<CString> pText(reinterpret_cast<CString*>(msg.wParam));
     (void)AfxMessageBox(*pText, static_cast<UINT>(msg.lParam), 0);
     return TRUE;
+}
+
+int AfxFirstButton(UINT nType) {
+    switch (nType & MB_TYPEMASK) {
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    case MB_YESNOCANCEL:
+    case MB_YESNO:
+        return IDYES;
+    case MB_RETRYCANCEL:
+        return IDRETRY;
+    default:
+        return IDOK;
+    }
 }

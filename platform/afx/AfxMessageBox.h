@@ -53,6 +53,9 @@ CMessageBoxPresenter* AfxSetMessageBoxPresenter(CMessageBoxPresenter* pPresenter
 
 int AfxMessageBox(LPCWSTR pszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 
+// The answer of a box that nobody can press (no display): its first button.
+int AfxFirstButton(UINT nType);
+
 // Boxes where the program has a window host: a real modal box shown by the
 // host on the UI thread. A box raised on any other thread is handed to the
 // UI thread (posted; the raising thread gets the first button at once)

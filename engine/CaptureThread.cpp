@@ -11,6 +11,14 @@ namespace {
 
 constexpr DWORD kPollMs = 100;
 
+// The analyser's set-up, sent once: its two-channel capture mode with the
+// option set, and the same gain on both inputs so that neither is favoured.
+// A real interface ignores them (its gain knobs rule); the simulator and the
+// test card record them.
+constexpr int32_t kInputMode = 4;
+constexpr bool kInputModeOption = true;
+constexpr int32_t kInputGain = 20;
+
 // Frames in a signed span of platform time, to the nearest; spans beyond
 // an hour either way are cut there (no clock of ours is that far off).
 int64_t NsToNearestFrames(int64_t nNs) {
@@ -44,8 +52,8 @@ void CCaptureWindow::SetUpCapture() {
     if (m_bStopCapture != 0) {
         return;
     }
-    m_inputDevice.SetInputMode(4, true);
-    m_inputDevice.SetGains(20, 20);
+    m_inputDevice.SetInputMode(kInputMode, kInputModeOption);
+    m_inputDevice.SetGains(kInputGain, kInputGain);
     m_inputDevice.SetCaptureFormat(false, 1, 1, kBlockSamples);
     {
         std::lock_guard guard(m_lock);

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+// The rate every sample count in a result is at (lags, arrivals, window
+// lengths): the analyser's one rate.
+inline constexpr int32_t kResultSampleRate = 44100;
+
 // Why a measurement gave no lag. The first three are the engine's (the
 // devices and the capture window); the rest are the analysis's.
 enum class MeasureReason : uint8_t {

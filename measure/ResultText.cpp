@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr double kMsPerSample = 1000.0 / 44100.0;
+constexpr double kMsPerSample = 1000.0 / kResultSampleRate;
 
 // What each reason and warning is called: the stable word scripts read and
 // the text the screen shows. Each row names its value, and the rows are

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "device/protocol/Protocol.h"
+#include "measure/ImpulseResult.h"
 
 inline constexpr int kSampleRate = Ktx::kSampleRate;
 inline constexpr int kBlockSamples = Ktx::kBlockSamples; // one capture block, 100 ms
@@ -16,3 +17,4 @@ inline constexpr int kCaptureWindowMs = 900;
 // by kSampleRate: the two can differ in the last bit, and every caller must agree exactly.
 inline constexpr double kInvSampleRate = 2.2675736961451248e-05;
 static_assert(kInvSampleRate == 1.0 / kSampleRate, "must be the double nearest 1/kSampleRate");
+static_assert(kSampleRate == kResultSampleRate, "results count samples at the capture's rate");

@@ -217,7 +217,11 @@ MeasureReason RisesDisagree(const int16_t* pChannel1, const int16_t* pChannel2,
     }
     const analysis::RiseView view1{pChannel1, measured.arrival, measured.top, measured.noiseRms};
     const analysis::RiseView view2{pChannel2, reference.arrival, reference.top, reference.noiseRms};
-    switch (analysis::CompareRises(view1, view2)) {
+    analysis::RiseMismatch mismatch = analysis::CompareRises(view1, view2);
+    if (mismatch == analysis::RiseMismatch::None) {
+        mismatch = analysis::CompareOnsets(view1, view2);
+    }
+    switch (mismatch) {
     case analysis::RiseMismatch::Input1:
         return MeasureReason::Echo1;
     case analysis::RiseMismatch::Input2:

@@ -125,8 +125,11 @@ Channel Examine(const int16_t* pChannel, int nArrival, int nTop, int nPeak, int 
             AboveRms(nLevel, noise, kClearOverNoiseRms) && 4 * int{noise.nPeak} < nLevel;
         return nLevel > noise.nPeak && (bOverPeak || bOverRms);
     };
+    // A first path too faint to place, held in the quiet before the click, leaves the click a
+    // later path: its arrival would be late by all of the distance between them.
     const bool bSteepens = RiseSteepens(pChannel, nArrival, noise.nPeak) ||
-                           FootTooLong(pChannel, nArrival, nTop, noise);
+                           FootTooLong(pChannel, nArrival, nTop, noise) ||
+                           HeldBefore(pChannel, nQuietStart, nQuietEnd, nTop, noise);
     f.clear = bStartWhole && !bUnclear && !bSteepens && channel.bStandsOut && clearOf(nTop) &&
               Holds(pChannel, nArrival, nTop, noise);
     if (!f.clear) {

@@ -43,7 +43,7 @@ double Outside(const RiseView& a, const RiseView& b, int k) {
 // steps of the converter.
 constexpr double kOnsetOverRms = 4.0;
 constexpr double kOnsetFloor = 3.0;
-constexpr double kOnsetShareOfTop = 16.0;
+constexpr double kOnsetShareOfTop = 32.0;
 // No click's foot is longer than its rise and the guard before it.
 constexpr int kLongestWalk = 32;
 // How far the two inputs' times from onset to half may differ: the sampling's fractions and the

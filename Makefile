@@ -62,8 +62,9 @@ bench: build
 # windows, no false "Done" allowed; about a minute for 200,000 windows.
 # The room oracle (bench/accuracy/RoomBench.cpp) prints, per class of room
 # and level of noise, the share of right and wrong "Done" and each reason;
-# it reports and does not gate (rooms still give some wrong "Done": about
-# 0.5 % of windows, a later path inside the rise that keeps its shape).
+# it reports and does not gate (rooms still give a rare wrong "Done": about
+# 1 in 12,600 windows, 3 to 4 samples off where noise near the click moves
+# both halves by a step).
 SOAK := $(BUILD)/tests/soak/tarvo_soak
 ORACLE := $(BUILD)/tests/analysis/tarvo_analysis_oracle
 ROOMS := $(BUILD)/bench/accuracy/room_bench

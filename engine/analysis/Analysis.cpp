@@ -125,8 +125,11 @@ Channel Examine(const int16_t* pChannel, int nArrival, int nTop, int nPeak, int 
             AboveRms(nLevel, noise, kClearOverNoiseRms) && 4 * int{noise.nPeak} < nLevel;
         return nLevel > noise.nPeak && (bOverPeak || bOverRms);
     };
+    // A first path too faint to place, held in the quiet before the click, leaves the click a
+    // later path: its arrival would be late by all of the distance between them.
     const bool bSteepens = RiseSteepens(pChannel, nArrival, noise.nPeak) ||
-                           FootTooLong(pChannel, nArrival, nTop, noise);
+                           FootTooLong(pChannel, nArrival, nTop, noise) ||
+                           HeldBefore(pChannel, nQuietStart, nQuietEnd, nTop, noise);
     f.clear = bStartWhole && !bUnclear && !bSteepens && channel.bStandsOut && clearOf(nTop) &&
               Holds(pChannel, nArrival, nTop, noise);
     if (!f.clear) {
@@ -217,7 +220,11 @@ MeasureReason RisesDisagree(const int16_t* pChannel1, const int16_t* pChannel2,
     }
     const analysis::RiseView view1{pChannel1, measured.arrival, measured.top, measured.noiseRms};
     const analysis::RiseView view2{pChannel2, reference.arrival, reference.top, reference.noiseRms};
-    switch (analysis::CompareRises(view1, view2)) {
+    analysis::RiseMismatch mismatch = analysis::CompareRises(view1, view2);
+    if (mismatch == analysis::RiseMismatch::None) {
+        mismatch = analysis::CompareOnsets(view1, view2);
+    }
+    switch (mismatch) {
     case analysis::RiseMismatch::Input1:
         return MeasureReason::Echo1;
     case analysis::RiseMismatch::Input2:

@@ -88,6 +88,13 @@ bool FootTooLong(const int16_t* pChannel, int nArrival, int nTop, const NoiseSta
     return nArrival - nFoot > kLongestFoot;
 }
 
+bool HeldBefore(const int16_t* pChannel, int nBegin, int nEnd, int nTop, const NoiseStats& noise) {
+    // A share of the top the room's own spread of the click before its onset stays under.
+    const int nLevel = std::max(
+        {static_cast<int>(std::ceil(kStandOutOverNoiseRms * Rms(noise))), nTop / 32, kMinReach});
+    return CountAbove(pChannel, nBegin, nEnd, nLevel) >= kHoldSamples;
+}
+
 // Whether a channel's noise before the click may be the last click's tail: its own click still
 // rings at the window's end, falling, as loud as that noise. A window a second long then cannot
 // tell the room's noise from the room's memory of the last click, and a moment's wait would.

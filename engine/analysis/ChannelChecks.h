@@ -13,6 +13,9 @@ bool Clipped(const int16_t* pChannel, int nArrival);
 bool RiseSteepens(const int16_t* pChannel, int nArrival, int nNoisePeak);
 // The channel stood above its noise for longer before its half than a click's half rise.
 bool FootTooLong(const int16_t* pChannel, int nArrival, int nTop, const NoiseStats& noise);
+// Something held above what the noise reaches for as long as a click holds, in the quiet before
+// the click: a fainter first path, and the click a later one.
+bool HeldBefore(const int16_t* pChannel, int nBegin, int nEnd, int nTop, const NoiseStats& noise);
 // The noise before the click may be the last click's tail.
 bool StillRinging(const int16_t* pChannel, int nArrival, const NoiseStats& noise);
 

@@ -38,7 +38,78 @@ double Outside(const RiseView& a, const RiseView& b, int k) {
     return d > dHigh ? d - dHigh : (d < dLow ? d - dLow : 0.0);
 }
 
+// Where a rise is taken to have left the noise: this many times the noise's RMS (a rectified
+// Gaussian noise stays under it in all but a few samples of thousands), and never under a few
+// steps of the converter.
+constexpr double kOnsetOverRms = 4.0;
+constexpr double kOnsetFloor = 3.0;
+constexpr double kOnsetShareOfTop = 32.0;
+// No click's foot is longer than its rise and the guard before it.
+constexpr int kLongestWalk = 32;
+// How far the two inputs' times from onset to half may differ: the sampling's fractions and the
+// loudspeaker's shape leave well under a sample, and noise the click's top stands 48 times above
+// moves each onset by about half a sample (RMS). A path that joins a rise and moves its half more
+// than 3 samples late stretches it by more.
+constexpr double kOnsetSlack = 2.0;
+
+struct Onset {
+    bool bKnown = false;
+    double dToHalf = 0.0; // samples from the onset to the half-top crossing
+};
+
+// The fractional point where the rise crosses dLevel between samples k - 1 and k.
+double CrossingAt(const int16_t* pChannel, int k, double dLevel) {
+    const double dBefore = pChannel[k - 1];
+    const double dAfter = pChannel[k];
+    if (dAfter <= dBefore) {
+        return k;
+    }
+    return (k - 1) + std::clamp((dLevel - dBefore) / (dAfter - dBefore), 0.0, 1.0);
+}
+
+// The rise's onset, found where it last crossed a level clear of the noise before its half and
+// carried back to zero along the straight line from there to the half: the crossing of a fixed
+// level would come later on the quieter input alone.
+Onset OnsetOf(const RiseView& v) {
+    Onset onset;
+    const double dHalf = v.nTop / 2.0;
+    const double dLevel =
+        std::max({kOnsetOverRms * v.dNoiseRms, kOnsetFloor, v.nTop / kOnsetShareOfTop});
+    if (v.nArrival < kLongestWalk + 2 || dLevel >= dHalf / 2.0) {
+        return onset;
+    }
+    int nFoot = v.nArrival;
+    while (v.nArrival - nFoot < kLongestWalk && v.pChannel[nFoot - 1] > dLevel) {
+        --nFoot;
+    }
+    if (v.pChannel[nFoot - 1] > dLevel) {
+        return onset;
+    }
+    const double dFoot = CrossingAt(v.pChannel, nFoot, dLevel);
+    const double dAtHalf = CrossingAt(v.pChannel, v.nArrival, dHalf);
+    const double dSpan = std::max(0.0, dAtHalf - dFoot);
+    onset.bKnown = true;
+    onset.dToHalf = dSpan * dHalf / (dHalf - dLevel);
+    return onset;
+}
+
 } // namespace
+
+RiseMismatch CompareOnsets(const RiseView& input1, const RiseView& input2) {
+    if (input1.nTop <= 0 || input2.nTop <= 0) {
+        return RiseMismatch::None;
+    }
+    const Onset o1 = OnsetOf(input1);
+    const Onset o2 = OnsetOf(input2);
+    if (!o1.bKnown || !o2.bKnown) {
+        return RiseMismatch::None;
+    }
+    const double dDiff = o1.dToHalf - o2.dToHalf;
+    if (std::abs(dDiff) <= kOnsetSlack) {
+        return RiseMismatch::None;
+    }
+    return dDiff > 0.0 ? RiseMismatch::Input1 : RiseMismatch::Input2;
+}
 
 RiseMismatch CompareRises(const RiseView& input1, const RiseView& input2) {
     if (input1.nTop <= 0 || input2.nTop <= 0) {

@@ -23,4 +23,10 @@ enum class RiseMismatch : uint8_t { None, Input1, Input2 };
 // than the other's. Says which input, if any, to distrust.
 RiseMismatch CompareRises(const RiseView& input1, const RiseView& input2);
 
+// The same loudspeaker takes as long on both inputs to bring its click from where it leaves the
+// noise to its half. A later path that joins one input's rise, even where the sum keeps the
+// other's shape, stretches that time on its input alone. Says which input, if any, took
+// noticeably longer than the other.
+RiseMismatch CompareOnsets(const RiseView& input1, const RiseView& input2);
+
 } // namespace analysis

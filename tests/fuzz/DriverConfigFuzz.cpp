@@ -11,8 +11,9 @@
 
 namespace {
 
-// Room for the longest usage text and a short quote of the bad value.
-constexpr size_t kMaxMessage = 400;
+// Room for the longest usage text (the simulated scene's, with its rooms)
+// and a short quote of the bad value, cut where it is long.
+constexpr size_t kMaxMessage = 512;
 
 void CheckMessage(const std::string& error) {
     if (error.empty() || error.size() > kMaxMessage) {

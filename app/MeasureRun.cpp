@@ -49,11 +49,11 @@ private:
 // The stop a signal asks for, as the measuring loop waits for it.
 class CStopRequest {
 public:
+    // Notified under the lock: the loop cannot see the request, return and
+    // destroy this object while the signal's thread is still notifying.
     void Ask() {
-        {
-            const std::lock_guard guard(m_mutex);
-            m_bAsked = true;
-        }
+        const std::lock_guard guard(m_mutex);
+        m_bAsked = true;
         m_changed.notify_all();
     }
     bool Asked() {

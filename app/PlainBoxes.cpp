@@ -1,6 +1,5 @@
 #include "app/PlainBoxes.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -44,15 +43,5 @@ int CPlainBoxPresenter::Show(const CString& strText, UINT nType, UINT nIDHelp) {
     if (CMessageBoxPresenter* pInner = m_pInner.load(); pInner != nullptr) {
         return pInner->Show(CString::FromUtf8(plain), nType, nIDHelp);
     }
-    std::string line = "tarvo: " + plain;
-    for (char& c : line) {
-        if (c == '\n' || c == '\r') {
-            c = ' '; // one box, one line
-        }
-    }
-    line += '\n';
-    // One write, so that boxes from two threads do not interleave; nothing
-    // can be done if standard error is gone.
-    (void)std::fwrite(line.data(), 1, line.size(), stderr);
-    return AfxFirstButton(nType);
+    return AfxShowOnStandardError(CString::FromUtf8("tarvo: " + plain), nType);
 }

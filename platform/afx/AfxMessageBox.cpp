@@ -12,20 +12,6 @@ namespace {
 
 std::atomic<CMessageBoxPresenter*> g_pPresenter{nullptr};
 
-int ShowOnStandardError(const CString& strText, UINT nType) {
-    std::string line = strText.ToUtf8();
-    for (char& c : line) {
-        if (c == '\n' || c == '\r') {
-            c = ' '; // one box, one line
-        }
-    }
-    line += '\n';
-    // One write, so that boxes from two threads do not interleave. Nothing
-    // can be done if standard error is gone.
-    (void)std::fwrite(line.data(), 1, line.size(), stderr);
-    return AfxFirstButton(nType);
-}
-
 } // namespace
 
 CMessageBoxPresenter* AfxSetMessageBoxPresenter(CMessageBoxPresenter* pPresenter) {
@@ -38,7 +24,7 @@ int AfxMessageBox(LPCWSTR pszText, UINT nType, UINT nIDHelp) {
     if (pPresenter != nullptr) {
         return pPresenter->Show(strText, nType, nIDHelp);
     }
-    return ShowOnStandardError(strText, nType);
+    return AfxShowOnStandardError(strText, nType);
 }
 
 int CHostBoxPresenter::Show(const CString& strText, UINT nType, UINT) {
@@ -50,7 +36,7 @@ int CHostBoxPresenter::Show(const CString& strText, UINT nType, UINT) {
                            static_cast<LPARAM>(nType))) {
         (void)pText.release(); // the UI thread owns it now
     } else {
-        (void)ShowOnStandardError(strText, nType); // the UI thread is gone: not lost
+        (void)AfxShowOnStandardError(strText, nType); // the UI thread is gone: not lost
     }
     return AfxFirstButton(nType);
 }
@@ -76,4 +62,18 @@ int AfxFirstButton(UINT nType) {
     default:
         return IDOK;
     }
+}
+
+int AfxShowOnStandardError(const CString& strText, UINT nType) {
+    std::string line = strText.ToUtf8();
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') {
+            c = ' '; // one box, one line
+        }
+    }
+    line += '\n';
+    // One write, so that boxes from two threads do not interleave. Nothing
+    // can be done if standard error is gone.
+    (void)std::fwrite(line.data(), 1, line.size(), stderr);
+    return AfxFirstButton(nType);
 }

@@ -55,6 +55,9 @@ int AfxMessageBox(LPCWSTR pszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 
 // The answer of a box that nobody can press (no display): its first button.
 int AfxFirstButton(UINT nType);
+// A box without a display: its text as one line on standard error, written
+// at once so that boxes from two threads do not interleave; its first button.
+int AfxShowOnStandardError(const CString& strText, UINT nType);
 
 // Boxes where the program has a window host: a real modal box shown by the
 // host on the UI thread. A box raised on any other thread is handed to the

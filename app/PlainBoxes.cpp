@@ -1,6 +1,5 @@
 #include "app/PlainBoxes.h"
 
-
 namespace {
 
 constexpr std::string_view kWaveOutPrefix = "WAVEOUT:";

@@ -154,10 +154,11 @@ for dir in "$(printf '%s/\033[2J\r\nforged' "$work")" "$work/$(head -c 120000 /d
 done
 
 # Out of memory ends in one line and its own status, not an abort. (An
-# AddressSanitizer build reserves far more address space than the limit.)
+# AddressSanitizer or ThreadSanitizer build reserves far more address space
+# than the limit.)
 # Under tighter or looser limits other allocations fail first: each is
 # said in a line of its own, and none aborts.
-if ! grep -q __asan_init "$tarvo"; then
+if ! grep -qE "__(asan|tsan)_init" "$tarvo"; then
     err=$(ulimit -v 40000; "$tarvo" 2>&1 >/dev/null)
     rc=$?
     [ "$rc" -eq 5 ] || fail "out of memory: exit $rc: ${err:0:300}"

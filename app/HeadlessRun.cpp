@@ -1,6 +1,7 @@
 #include "app/HeadlessRun.h"
 
 #include "app/CheckedOutput.h"
+#include "measure/TextCatalog.h"
 #include "platform/afx/AfxRes.h"
 #include "platform/afx/CFrameWnd.h"
 #include "platform/afx/CWinApp.h"
@@ -22,7 +23,7 @@ bool DefaultScreenshotPath(std::string& path, bool& bMade, std::string& error) {
     if (!ChoosePrivateFile(std::getenv("XDG_RUNTIME_DIR"), getuid(),
                            pszTmp != nullptr && *pszTmp != 0 ? pszTmp : "/tmp", "tarvo-screen",
                            ".png", path, bMade, why)) {
-        error = "cannot write the screenshot: " + why;
+        error = FillText(TextId::HeadlessScreenshotFailed, {why});
         return false;
     }
     return true;

@@ -2,34 +2,27 @@
 
 #include "measure/LagText.h"
 #include "measure/ResultText.h"
+#include "measure/TextCatalog.h"
 #include "platform/text/Quote.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string_view>
 
 namespace {
 
 constexpr double kFullScale = 32768.0;
-constexpr double kSamplesPerMs = 44.1;
+constexpr double kSamplesPerMs = kResultSampleRate / 1000.0;
 // The machine formats' precision, the same in JSON and CSV.
-constexpr int kLagDecimals = 3;     // ms, feet, meters
-constexpr int kLevelDecimals = 1;   // dBFS
+constexpr int kLagDecimals = kMachinePrecision.nMilliseconds; // the summary's ms
+constexpr int kLevelDecimals = 1;                             // dBFS
 constexpr int kSummaryDecimals = 1; // the summary's mean and median in samples
 
-double Rounded(double dValue, int nDecimals) {
-    const double dScale = std::pow(10.0, nDecimals);
-    return std::round(dValue * dScale) / dScale + 0.0; // never -0.0
-}
-
-// The value with exactly nDecimals decimals ("10.000").
+// Every figure is rounded as the lag is, "10.000" and never "-0.0".
 std::string Fixed(double dValue, int nDecimals) {
-    char buffer[48];
-    const int n =
-        std::snprintf(buffer, sizeof buffer, "%.*f", nDecimals, Rounded(dValue, nDecimals));
-    return n > 0 ? std::string(buffer) : std::string();
+    return FixedFigure(dValue, nDecimals);
 }
 
 // An amplitude's level in dBFS, none for silence.
@@ -46,54 +39,78 @@ std::string LevelFixed(double dAmplitude, const std::string& none) {
     return level ? Fixed(*level, kLevelDecimals) : none;
 }
 
-double LagMs(double dLagSeconds) {
-    return dLagSeconds * 1000.0;
-}
-
 // --- text ---
 
-std::string ChannelText(const char* pszName, const ChannelFigures& figures) {
-    std::string line = std::string("   ") + pszName + " ";
-    line +=
-        figures.arrival > 0 ? "arrival at sample " + std::to_string(figures.arrival) : "no arrival";
-    line += ", peak " + LevelFixed(figures.peak, "silent") + (Level(figures.peak) ? " dBFS" : "");
-    line += ", noise floor " + LevelFixed(figures.noiseRms, "silent") +
-            (Level(figures.noiseRms) ? " dBFS" : "");
-    return line + (figures.clipped ? ", clipping\n" : "\n");
+// A level as the text gives it: "-6.0 dBFS", or "silent".
+std::string LevelText(double dAmplitude) {
+    const std::optional<double> level = Level(dAmplitude);
+    return level ? FillText(TextId::ReportLevel, {Fixed(*level, kLevelDecimals)})
+                 : std::string(UserText(TextId::ReportSilent));
+}
+
+// How many characters a UTF-8 text shows, for aligning the inputs' names.
+size_t Columns(std::string_view text) {
+    return static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+std::string ChannelText(TextId name, const ChannelFigures& figures) {
+    // The two names end in one column, whatever the language makes them.
+    const std::string_view one = UserText(TextId::ReportInput1);
+    const std::string_view two = UserText(TextId::ReportInput2);
+    const std::string_view own = UserText(name);
+    const size_t nWidth = std::max(Columns(one), Columns(two));
+    std::string line = "   " + std::string(own) + std::string(nWidth - Columns(own) + 1, ' ');
+    line += figures.arrival > 0 ? FillText(TextId::ReportArrival, {std::to_string(figures.arrival)})
+                                : std::string(UserText(TextId::ReportNoArrival));
+    line += ", " + FillText(TextId::ReportPeak, {LevelText(figures.peak)});
+    line += ", " + FillText(TextId::ReportNoiseFloor, {LevelText(figures.noiseRms)});
+    if (figures.clipped) {
+        line += std::string(", ") + UserText(TextId::ReportClipping);
+    }
+    return line + "\n";
 }
 
 std::string TextMeasurement(int nNumber, const ImpulseResult& result,
                             const std::string& windowFile) {
-    std::string line = std::to_string(nNumber) + ": ";
+    const std::string number = std::to_string(nNumber);
     const std::string why = ReasonText(result);
+    std::string line;
     if (result.found) {
-        line += std::to_string(result.lagSamples) + " samples, " + LagLine(result.lagSeconds);
+        line = FillText(TextId::ReportLag,
+                        {number, std::to_string(result.lagSamples), LagLine(result.lagSeconds)});
         if (result.warning != MeasureWarning::None) {
-            line += "; " + why + " [" + WarningWord(result.warning) + "]";
+            line += FillText(TextId::ReportWarning, {why, WarningWord(result.warning)});
         }
     } else {
-        line += std::string("no lag: ") + (why.empty() ? StatusText(result) : why) + " [" +
-                ReasonWord(result.reason) + "]";
+        line = FillText(TextId::ReportNoLag, {number, why.empty() ? StatusText(result) : why,
+                                              ReasonWord(result.reason)});
     }
-    line += "\n" + ChannelText("input 1 (measured): ", result.channel1) +
-            ChannelText("input 2 (reference):", result.channel2);
-    return windowFile.empty() ? line : line + "   window saved as " + windowFile + "\n";
+    line += "\n" + ChannelText(TextId::ReportInput1, result.channel1) +
+            ChannelText(TextId::ReportInput2, result.channel2);
+    return windowFile.empty()
+               ? line
+               : line + "   " + FillText(TextId::ReportWindowSaved, {windowFile}) + "\n";
 }
 
 std::string TextSummary(const LagSummary& summary) {
-    std::string line =
-        "found " + std::to_string(summary.nFound) + " of " + std::to_string(summary.nCount);
+    std::string line = FillText(TextId::ReportFoundOf,
+                                {std::to_string(summary.nFound), std::to_string(summary.nCount)});
     if (summary.nFound == 0) {
         return line + "\n";
     }
-    line += "; lag in samples: mean " + Fixed(summary.dMean, kSummaryDecimals) + ", median " +
-            Fixed(summary.dMedian, kSummaryDecimals) + ", min " + std::to_string(summary.nMin) +
-            ", max " + std::to_string(summary.nMax) + ", spread " +
-            std::to_string(summary.nSpread) + "\n";
+    line += "; " +
+            FillText(TextId::ReportSummarySamples,
+                     {Fixed(summary.dMean, kSummaryDecimals),
+                      Fixed(summary.dMedian, kSummaryDecimals), std::to_string(summary.nMin),
+                      std::to_string(summary.nMax), std::to_string(summary.nSpread)}) +
+            "\n";
     const auto ms = [](double dSamples) { return Fixed(dSamples / kSamplesPerMs, kLagDecimals); };
-    return line + "lag in ms: mean " + ms(summary.dMean) + ", median " + ms(summary.dMedian) +
-           ", min " + ms(summary.nMin) + ", max " + ms(summary.nMax) + ", spread " +
-           ms(summary.nSpread) + "\n";
+    return line +
+           FillText(TextId::ReportSummaryMs,
+                    {ms(summary.dMean), ms(summary.dMedian), ms(summary.nMin), ms(summary.nMax),
+                     ms(summary.nSpread)}) +
+           "\n";
 }
 
 // --- CSV ---
@@ -129,10 +146,9 @@ std::string CsvMeasurement(const ReportSetting& setting, int nNumber, const Impu
     std::string row = std::to_string(nNumber) + "," + (result.found ? "true" : "false") + "," +
                       ReasonWord(result.reason) + "," + WarningWord(result.warning) + ",";
     if (result.found) {
-        row += std::to_string(result.lagSamples) + "," +
-               Fixed(LagMs(result.lagSeconds), kLagDecimals) + "," +
-               Fixed(LagFeet(result.lagSeconds), kLagDecimals) + "," +
-               Fixed(LagMeters(result.lagSeconds), kLagDecimals) + ",";
+        const LagFigures lag = FormatLag(result.lagSeconds, kMachinePrecision);
+        row += std::to_string(result.lagSamples) + "," + lag.milliseconds + "," + lag.feet + "," +
+               lag.meters + ",";
     } else {
         row += ",,,,";
     }
@@ -202,9 +218,10 @@ JsonObject JsonChannel(const char* pszRole, const ChannelFigures& figures) {
 
 JsonObject JsonMeasurement(const ReportSetting& setting, int nNumber, const ImpulseResult& result,
                            const std::string& windowFile) {
-    const auto lag = [&](double dValue) {
-        return JsonNumber(result.found ? std::optional<double>(dValue) : std::nullopt,
-                          kLagDecimals);
+    // JSON text: the figure as the machine formats round it, or null.
+    const LagFigures figures = FormatLag(result.lagSeconds, kMachinePrecision);
+    const auto lag = [&](const std::string& figure) {
+        return result.found ? figure : std::string("null");
     };
     JsonObject entry = {
         Leaf("measurement", std::to_string(nNumber)),
@@ -213,9 +230,9 @@ JsonObject JsonMeasurement(const ReportSetting& setting, int nNumber, const Impu
         Leaf("warning", JsonString(WarningWord(result.warning))),
         Leaf("text", JsonString(ReasonText(result))),
         Leaf("lag_samples", result.found ? std::to_string(result.lagSamples) : "null"),
-        Leaf("lag_ms", lag(LagMs(result.lagSeconds))),
-        Leaf("lag_ft", lag(LagFeet(result.lagSeconds))),
-        Leaf("lag_m", lag(LagMeters(result.lagSeconds))),
+        Leaf("lag_ms", lag(figures.milliseconds)),
+        Leaf("lag_ft", lag(figures.feet)),
+        Leaf("lag_m", lag(figures.meters)),
         Leaf("input_device", JsonString(setting.inputDevice)),
         Leaf("output_device", JsonString(setting.outputDevice))};
     if (!windowFile.empty()) {
@@ -314,8 +331,9 @@ std::string ReportHead(const ReportSetting& setting) {
     switch (setting.format) {
     case MeasureFormat::Text:
         // A name from the environment may hold a line break: it stays one line.
-        return "input: " + PrintablePath(setting.inputDevice) +
-               "; output: " + PrintablePath(setting.outputDevice) + "\n";
+        return FillText(TextId::ReportDevices,
+                        {PrintablePath(setting.inputDevice), PrintablePath(setting.outputDevice)}) +
+               "\n";
     case MeasureFormat::Csv:
         return kCsvHeader;
     case MeasureFormat::Json:

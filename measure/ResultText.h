@@ -1,6 +1,6 @@
-// Every text and word made from a measurement's result, in one place: the
-// status line, the reason line the screen shows under the results, and the
-// stable words that scripts read.
+// Every text and word made from a measurement's result: the status line,
+// the reason line the screen shows under the results (both from the text
+// catalog), and the stable words that scripts read.
 #pragma once
 
 #include "measure/ImpulseResult.h"

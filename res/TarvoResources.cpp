@@ -1,7 +1,10 @@
 #include "res/TarvoResources.h"
 
+#include "measure/TextCatalog.h"
 #include "platform/afx/AfxRes.h"
+#include "platform/afx/CString.h"
 
+#include <string>
 #include <string_view>
 
 extern const uint8_t g_skin132[];
@@ -24,11 +27,6 @@ constexpr size_t kBitmapFileHeader = 14;
 
 constexpr std::u16string_view kTemplate = u"Tarvo\n\nTarvo\n\n\nTarvo.Document\nTarvo.Document";
 constexpr std::u16string_view kTitle = u"Tarvo";
-
-const MENU_ITEM_RECORD kMenu[] = {
-    {MF_POPUP | MF_END, 0, u"Menu"},
-    {MF_END, static_cast<WORD>(ID_APP_EXIT), u"Exit"},
-};
 
 // Control with a virtual key; 0x80 marks the last entry.
 constexpr WORD kCtrlKey = 0x01 | 0x08;
@@ -57,6 +55,15 @@ DWORD Bytes(size_t n) {
 }
 
 const RESOURCE_ENTRY* Table(size_t* pCount) {
+    // The menu's words come from the text catalog, in UTF-16 as the
+    // platform's menus hold them, kept for the program's life since the
+    // records point into them.
+    static const std::u16string kMenuTitle = CString::FromUtf8(UserText(TextId::MenuTitle)).Str();
+    static const std::u16string kMenuExit = CString::FromUtf8(UserText(TextId::MenuExit)).Str();
+    static const MENU_ITEM_RECORD kMenu[] = {
+        {MF_POPUP | MF_END, 0, kMenuTitle.c_str()},
+        {MF_END, static_cast<WORD>(ID_APP_EXIT), kMenuExit.c_str()},
+    };
     static const RESOURCE_ENTRY kTable[] = {
         {RT_BITMAP, MAKEINTRESOURCEW(IDB_SKIN), g_skin132 + kBitmapFileHeader,
          Bytes(g_skin132Size - kBitmapFileHeader)},

@@ -16,7 +16,7 @@ cd "$root"
 declare -A allowed=(
   [platform]=""
   [measure]=""
-  [res]="platform/"
+  [res]="platform/ measure/"
   [signal]="platform/"
   [device]="platform/"
   [audio]="platform/"

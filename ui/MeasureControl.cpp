@@ -1,6 +1,7 @@
 #include "ui/MeasureControl.h"
 
 #include "measure/ResultText.h"
+#include "measure/TextCatalog.h"
 #include "ui/MeasurePanel.h"
 
 namespace {
@@ -14,7 +15,7 @@ struct MeasuringScreen {
 // could show the new status: the panel is drawn once, here.
 void ShowMeasuring(void* pContext) {
     auto* pScreen = static_cast<MeasuringScreen*>(pContext);
-    pScreen->pPanel->m_pStatus->SetText(u"Measuring");
+    pScreen->pPanel->m_pStatus->SetText(CString::FromUtf8(UserText(TextId::StatusMeasuring)));
     // The last measurement's reason is no longer the news; a missing
     // analyser still is.
     if (pScreen->pPanel->m_pReason != nullptr) {

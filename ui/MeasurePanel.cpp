@@ -2,9 +2,8 @@
 
 #include "measure/LagText.h"
 #include "measure/ResultText.h"
+#include "measure/TextCatalog.h"
 #include "ui/ShownAnalyser.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -20,23 +19,14 @@ constexpr int32_t kPowerLightId = 8;
 // Free pixels between the caption and the sides of its box.
 constexpr int32_t kCaptionMargin = 6;
 
-// The lines are ASCII: formatted narrow, widened character by character.
-CString Format(const char* pszFormat, double dValue) {
-    char buffer[64];
-    const int n = std::snprintf(buffer, sizeof buffer, pszFormat, dValue);
-    std::u16string text;
-    for (int i = 0; i < n && i < static_cast<int>(sizeof buffer) - 1; ++i) {
-        text += static_cast<char16_t>(static_cast<unsigned char>(buffer[i]));
-    }
-    return CString(text);
-}
-
 } // namespace
 
 ResultLines FormatResultLines(double dLagSeconds) {
-    return ResultLines{Format("Milliseconds: %.1lf", dLagSeconds * 1000.0),
-                       Format("Feet: %.2lf", LagFeet(dLagSeconds)),
-                       Format("Meters: %.2lf", LagMeters(dLagSeconds))};
+    const LagFigures figures = FormatLag(dLagSeconds, kScreenPrecision);
+    return ResultLines{
+        CString::FromUtf8(FillText(TextId::LineMilliseconds, {figures.milliseconds})),
+        CString::FromUtf8(FillText(TextId::LineFeet, {figures.feet})),
+        CString::FromUtf8(FillText(TextId::LineMeters, {figures.meters}))};
 }
 
 namespace {
@@ -48,7 +38,8 @@ CString ReasonFor(bool bMissing, const ImpulseResult* pResult, bool bSimulated) 
     if (pResult != nullptr) {
         return CString::FromUtf8(ReasonText(*pResult));
     }
-    return CString::FromUtf8(bSimulated ? kSimulatedText : kTapToMeasureText);
+    return CString::FromUtf8(
+        UserText(bSimulated ? TextId::SimulatedAnalyser : TextId::TapToMeasure));
 }
 
 } // namespace
@@ -125,7 +116,8 @@ void CMeasurePanel::AddPowerLight() {
 void CMeasurePanel::Update() {
     CSkinPanel::Update();
     const bool bMeasuring = m_pSource != nullptr && m_pSource->IsMeasuring();
-    m_pLabel->SetText(bMeasuring ? u"Stop" : u"Start");
+    m_pLabel->SetText(
+        CString::FromUtf8(UserText(bMeasuring ? TextId::ButtonStop : TextId::ButtonStart)));
     const bool bShowsResult = m_pSource != nullptr && !m_bHideOldResult;
     const ResultLines lines = FormatResultLines(bShowsResult ? m_pSource->LagSeconds() : 0.0);
     m_pMilliseconds->SetText(lines.strMilliseconds);

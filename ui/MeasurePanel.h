@@ -26,11 +26,6 @@ ResultLines FormatResultLines(double dLagSeconds);
 // measure, and on a simulated analyser how to choose a real one.
 CString ReasonLine(const CMeasureSource& source, bool bSimulated = false);
 
-// The idle screen's reason line, before any measurement.
-inline constexpr const char* kTapToMeasureText = "Tap Start to measure";
-inline constexpr const char* kSimulatedText =
-    "Simulated analyser: choose yours with --input or tarvo.conf";
-
 class CMeasurePanel : public CSkinPanel {
 public:
     static constexpr UINT kSkinBitmap = 132;

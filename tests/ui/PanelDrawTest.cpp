@@ -4,6 +4,7 @@
 #include "PanelFixture.h"
 #include "drivers/sdl/DisplayScale.h"
 #include "measure/ResultText.h"
+#include "measure/TextCatalog.h"
 #include "ui/MeasurePanel.h"
 
 #include <cstring>
@@ -304,7 +305,7 @@ TEST(PanelGolden, TheIdleScreenAtScaleTwo) {
     PanelWindow w(480, 536);
     CMeasurePanel panel(&w.window, nullptr);
     AddScreenItems(panel, {u"Start", u"", u"Milliseconds: 0.0", u"Feet: 0.00", u"Meters: 0.00"});
-    panel.m_pReason->SetText(CString::FromUtf8(kTapToMeasureText));
+    panel.m_pReason->SetText(CString::FromUtf8(UserText(TextId::TapToMeasure)));
     panel.Draw(&w.dc);
     const PixelImage screen = CopyPixels(w.target.Bitmap());
     PixelImage scaled{screen.nWidth * 2, screen.nHeight * 2, {}};

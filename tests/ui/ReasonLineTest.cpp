@@ -3,6 +3,7 @@
 // and the light painted out while the analyser is missing.
 #include "PanelFixture.h"
 #include "measure/ResultText.h"
+#include "measure/TextCatalog.h"
 #include "ui/MeasurePanel.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,15 @@ TEST(ReasonLine, SaysWhatTheEngineKnows) {
         bool bSimulated = false;
     };
     const Case cases[] = {
-        {"before any measurement", true, false, {}, kTapToMeasureText},
+        {"before any measurement", true, false, {}, UserText(TextId::TapToMeasure)},
         // A simulated analyser says so before anything is taken for a
         // measurement, and how to choose a real interface.
-        {"simulated, before any measurement", true, false, {}, kSimulatedText, true},
+        {"simulated, before any measurement",
+         true,
+         false,
+         {},
+         UserText(TextId::SimulatedAnalyser),
+         true},
         {"simulated, after a refusal", true, true, Refused(MeasureReason::NoClick1),
          ReasonText(Refused(MeasureReason::NoClick1)), true},
         {"after a clean one", true, true, FoundWith(MeasureWarning::None), ""},

@@ -5,6 +5,7 @@
 #include "PanelFixture.h"
 #include "measure/LagText.h"
 #include "measure/ResultText.h"
+#include "measure/TextCatalog.h"
 #include "ui/MeasurePanel.h"
 #include "ui/ShownAnalyser.h"
 
@@ -28,7 +29,7 @@ TEST(FreshScreen, HidesTheOlderResultUntilItsOwnMeasurement) {
     ScreenPanel fresh(&source);
     fresh.panel.Update();
     EXPECT_EQ(fresh.panel.m_pMilliseconds->m_strText.ToUtf8(), "Milliseconds: 0.0");
-    EXPECT_EQ(fresh.panel.m_pReason->m_strText.ToUtf8(), kTapToMeasureText);
+    EXPECT_EQ(fresh.panel.m_pReason->m_strText.ToUtf8(), UserText(TextId::TapToMeasure));
     EXPECT_EQ(CopyText(fresh.panel), "");
 
     source.m_result = FoundWith(MeasureWarning::None);

@@ -4,7 +4,9 @@
 #include "measure/ResultText.h"
 #include "ui/ShownAnalyser.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -20,15 +22,13 @@ constexpr int32_t kPowerLightId = 8;
 // Free pixels between the caption and the sides of its box.
 constexpr int32_t kCaptionMargin = 6;
 
-// The lines are ASCII: formatted narrow, widened character by character.
+// Formatted narrow, then widened; a line cut short by the buffer keeps what
+// fits.
 CString Format(const char* pszFormat, double dValue) {
     char buffer[64];
     const int n = std::snprintf(buffer, sizeof buffer, pszFormat, dValue);
-    std::u16string text;
-    for (int i = 0; i < n && i < static_cast<int>(sizeof buffer) - 1; ++i) {
-        text += static_cast<char16_t>(static_cast<unsigned char>(buffer[i]));
-    }
-    return CString(text);
+    const size_t nLength = std::min(static_cast<size_t>(std::max(n, 0)), sizeof buffer - 1);
+    return CString::FromUtf8(std::string_view(buffer, nLength));
 }
 
 } // namespace

@@ -36,8 +36,7 @@ TEST(WaveOutThreadSim, WhatIsPlayedArrivesOnTheSceneWholeAndInOrder) {
     const int64_t nFrom = CAcousticScene::SampleNow();
     {
         CWaveOutThread thread;
-        thread.m_pfnFill = &CFillRecorder::Fill;
-        thread.m_pFillContext = &fills;
+        thread.SetFill(&CFillRecorder::Fill, &fills);
         ASSERT_TRUE(thread.start(nullptr));
         ASSERT_TRUE(thread.WaitUntilIdle(kWaitMs));
     }

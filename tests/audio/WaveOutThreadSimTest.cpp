@@ -5,6 +5,7 @@
 #include "drivers/sim/SimWaveOut.h"
 #include "platform/waveout/PacedWaveOutStream.h"
 #include "tests/audio/WaveOutTestSupport.h"
+#include "tests/support/WaveOutChoice.h"
 
 #include <gtest/gtest.h>
 #include <memory>

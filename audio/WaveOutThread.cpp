@@ -72,11 +72,11 @@ bool CWaveOutThread::start(const WAVEFORMATEX* pwfx) {
         return false;
     }
     if (pwfx != nullptr) {
-        std::memcpy(&m_wfx, pwfx, sizeof(WAVEFORMATEX));
+        std::memcpy(&m_format.m_wfx, pwfx, sizeof(WAVEFORMATEX));
     }
     HWAVEOUT hWaveOut = nullptr;
     const MMRESULT nResult =
-        waveOutOpen(&hWaveOut, WAVE_MAPPER, &m_wfx, m_nThreadId, 0, CALLBACK_THREAD);
+        waveOutOpen(&hWaveOut, WAVE_MAPPER, &m_format.m_wfx, m_nThreadId, 0, CALLBACK_THREAD);
     if (nResult != MMSYSERR_NOERROR) {
         QueueError(nResult, kInStart);
         return false;
@@ -97,7 +97,8 @@ bool CWaveOutThread::start(const WAVEFORMATEX* pwfx) {
 }
 
 int CWaveOutThread::Prime() {
-    const int64_t nBytes = static_cast<int64_t>(m_wfx.nBlockAlign) * m_nFramesPerBuffer;
+    const int64_t nBytes =
+        static_cast<int64_t>(m_format.m_wfx.nBlockAlign) * m_format.m_nFramesPerBuffer;
     const int32_t nCapacity = nBytes <= INT32_MAX ? static_cast<int32_t>(nBytes) : 0;
     int nQueued = 0;
     for (int i = 0; i < kBuffersInFlight; ++i) {

@@ -35,7 +35,7 @@
 #include <mutex>
 #include <vector>
 
-class CWaveOutThread : public CWinThread, public CWaveFormat {
+class CWaveOutThread : public CWinThread {
 public:
     static constexpr int kBuffersInFlight = 3;
     // How long start and the destructor wait, in platform time, for an
@@ -84,13 +84,24 @@ public:
     bool IsIdle() const;
     bool WaitUntilIdle(DWORD dwTimeoutMs) const;
 
-    OutputFillProc m_pfnFill = nullptr;
-    void* m_pFillContext = nullptr;
-    std::atomic<bool> m_bPlaying{false};
-    std::atomic<bool> m_bAudible{false};
-    HWAVEOUT m_hWaveOut = nullptr;
-    std::atomic<DWORD> m_nThreadId{0}; // written by InitInstance, read by start
-    std::atomic<int32_t> m_nQueued{0};
+    // Who fills each buffer, with what context; set before start.
+    void SetFill(OutputFillProc pfnFill, void* pContext) {
+        m_pfnFill = pfnFill;
+        m_pFillContext = pContext;
+    }
+    OutputFillProc FillProc() const { return m_pfnFill; }
+    void* FillContext() const { return m_pFillContext; }
+    // The format of the last start (16-bit stereo at 44100 before any).
+    const WAVEFORMATEX& Format() const { return m_format.m_wfx; }
+    uint32_t FramesPerBuffer() const { return m_format.m_nFramesPerBuffer; }
+    // Takes effect at the next start.
+    void SetFramesPerBuffer(uint32_t nFrames) { m_format.m_nFramesPerBuffer = nFrames; }
+    // Whether a run is streaming (stop lowers it at once).
+    bool IsPlaying() const { return m_bPlaying; }
+    // Headers out at the device now.
+    int32_t QueuedCount() const { return m_nQueued; }
+    // The streaming thread's id; 0 until it runs.
+    DWORD ThreadId() const { return m_nThreadId; }
 
 protected:
     const AFX_THREADMSGMAP* GetMessageMap() const override;
@@ -128,6 +139,15 @@ private:
     void StrandHeader(WAVEHDR* pHeader);
     int StrandedCount() const;
     void NotifyStateChanged();
+
+    CWaveFormat m_format;
+    OutputFillProc m_pfnFill = nullptr;
+    void* m_pFillContext = nullptr;
+    std::atomic<bool> m_bPlaying{false};
+    std::atomic<bool> m_bAudible{false};
+    HWAVEOUT m_hWaveOut = nullptr;
+    std::atomic<DWORD> m_nThreadId{0}; // written by InitInstance, read by start
+    std::atomic<int32_t> m_nQueued{0};
 
     // Serialises the fills, and with them everything that queues or
     // releases headers: held by start while priming, by OnWOM_DONE

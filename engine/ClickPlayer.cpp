@@ -8,8 +8,7 @@ constexpr int kBytesPerFrame = 4; // two 16-bit samples, left and right
 }
 
 CClickPlayer::CClickPlayer(const std::atomic<bool>& bMeasuring) : m_bMeasuring(bMeasuring) {
-    m_waveOut.m_pfnFill = &CClickPlayer::FillOutputBuffer;
-    m_waveOut.m_pFillContext = this;
+    m_waveOut.SetFill(&CClickPlayer::FillOutputBuffer, this);
     m_signal.GenerateClick(true, m_click, kClickSamples);
 }
 

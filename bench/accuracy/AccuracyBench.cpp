@@ -9,6 +9,7 @@
 #include "engine/TarvoApp.h"
 #include "measure/ResultText.h"
 #include "tests/support/EngineProbe.h"
+#include "tests/support/WaveOutChoice.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,77 +1,15 @@
 #include "drivers/alsa/AlsaAnalyser.h"
 
-#include "drivers/analyser/AnalyserDriver.h"
+#include "drivers/presence/EventFd.h"
 #include "platform/text/Quote.h"
-#include "platform/thread/StartThread.h"
-
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <mutex>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace {
-
-constexpr int kBusyRetryMs = 1000;
-
-class CEventFd {
-public:
-    CEventFd() : m_nFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
-    ~CEventFd() {
-        if (m_nFd >= 0) {
-            (void)close(m_nFd); // nothing to do about it at the end
-        }
-    }
-    CEventFd(const CEventFd&) = delete;
-    CEventFd& operator=(const CEventFd&) = delete;
-
-    int Fd() const { return m_nFd; }
-    void Signal() const {
-        const uint64_t nOne = 1;
-        // An eventfd only refuses a write when its count would overflow.
-        (void)!write(m_nFd, &nOne, sizeof nOne);
-    }
-    void Clear() const {
-        uint64_t nCount = 0;
-        (void)!read(m_nFd, &nCount, sizeof nCount); // empty is fine
-    }
-
-private:
-    const int m_nFd;
-};
-
-} // namespace
-
-// What the watcher, the driver's source factory and the sources share.
-struct CAlsaAnalyser::Shared {
-    mutable std::mutex mutex;
-    std::shared_ptr<CAlsaCapture> pCapture;   // null while the device is out
-    std::shared_ptr<CAnalyserDriver> pDriver; // installed while not null
-    bool bSourceOpen = false;
-    bool bLeft = false;
-    bool bStopping = false;
-    bool bBusy = false; // the last attempt found it in use
-    std::string problem;
-    CEventFd wake; // the watcher looks again
-};
-
-namespace {
-
-using Shared = CAlsaAnalyser::Shared;
 
 // One handle's view of the capture device.
 class CAlsaSource final : public CSampleSource {
 public:
-    CAlsaSource(std::shared_ptr<Shared> pShared, std::shared_ptr<CAlsaCapture> pCapture)
-        : m_pShared(std::move(pShared)), m_pCapture(std::move(pCapture)) {}
-    ~CAlsaSource() override {
-        std::lock_guard guard(m_pShared->mutex);
-        m_pShared->bSourceOpen = false;
-    }
-    CAlsaSource(const CAlsaSource&) = delete;
-    CAlsaSource& operator=(const CAlsaSource&) = delete;
+    explicit CAlsaSource(std::shared_ptr<CAlsaCapture> pCapture)
+        : m_pCapture(std::move(pCapture)) {}
 
     DWORD WaitForBlock(int32_t nSamples) override {
         return m_pCapture->WaitForBlock(nSamples, m_cancel.Fd());
@@ -84,9 +22,70 @@ public:
     Ktx::BlockStamp LastStamp() const override { return m_pCapture->LastStamp(); }
 
 private:
-    const std::shared_ptr<Shared> m_pShared;
     const std::shared_ptr<CAlsaCapture> m_pCapture;
     CEventFd m_cancel; // never cleared: a cancel is for good
+};
+
+// The open PCM as the watcher holds it.
+class CAlsaPresent final : public CPresentDevice {
+public:
+    explicit CAlsaPresent(std::shared_ptr<CAlsaCapture> pCapture)
+        : m_pCapture(std::move(pCapture)) {}
+
+    std::unique_ptr<CSampleSource> MakeSource() override {
+        return std::make_unique<CAlsaSource>(m_pCapture);
+    }
+    bool HasLeft() override { return m_pCapture->HasLeft(); }
+    void Close() override { m_pCapture->Close(); }
+
+    AlsaCaptureCounters Counters() const { return m_pCapture->Counters(); }
+
+private:
+    const std::shared_ptr<CAlsaCapture> m_pCapture;
+};
+
+// Opens the configured PCM for the watcher.
+class CAlsaPresence final : public CPresenceBackend {
+public:
+    CAlsaPresence(std::string name, AlsaConfigPtr pConfig)
+        : m_name(std::move(name)), m_pConfig(std::move(pConfig)) {}
+
+    Attempt TryOpen(PresenceSignals signals) override {
+        AlsaOpenResult opened = OpenAlsaPcm(m_name, SND_PCM_STREAM_CAPTURE, m_pConfig);
+        Attempt attempt;
+        attempt.bBusy = opened.eError == AlsaOpenError::Busy;
+        if (attempt.bBusy) {
+            attempt.problem =
+                "ALSA capture device " + Quote(m_name) + " is in use by another program";
+            return attempt;
+        }
+        if (opened.eError != AlsaOpenError::None && opened.eError != AlsaOpenError::Absent) {
+            attempt.problem =
+                "ALSA capture device " + Quote(m_name) + ": " + snd_strerror(opened.nErrno);
+            return attempt;
+        }
+        if (!opened.pPcm) {
+            return attempt;
+        }
+        std::shared_ptr<CAlsaCapture> pCapture =
+            CAlsaCapture::Configure(std::move(opened.pPcm), m_name, attempt.problem);
+        if (!pCapture) {
+            return attempt;
+        }
+        pCapture->SetListener([signals = std::move(signals)](CAlsaCapture::Event event) {
+            if (event == CAlsaCapture::Event::HardwareLost) {
+                signals.hardwareLost();
+            } else {
+                signals.gone();
+            }
+        });
+        attempt.pDevice = std::make_shared<CAlsaPresent>(std::move(pCapture));
+        return attempt;
+    }
+
+private:
+    const std::string m_name;
+    const AlsaConfigPtr m_pConfig;
 };
 
 } // namespace
@@ -94,18 +93,13 @@ private:
 CAlsaAnalyser::CAlsaAnalyser(std::string pcmName, AlsaConfigPtr pConfig,
                              std::unique_ptr<CHotplugMonitor> pMonitor)
     : m_name(std::move(pcmName)), m_pConfig(std::move(pConfig)),
-      m_pMonitor(pMonitor ? std::move(pMonitor) : MakeHotplugMonitor()),
-      m_pShared(std::make_shared<Shared>()) {}
+      m_watcher(std::make_unique<CAlsaPresence>(m_name, m_pConfig), std::move(pMonitor)) {}
 
 CAlsaAnalyser::~CAlsaAnalyser() {
     Stop();
 }
 
 bool CAlsaAnalyser::Start(std::string& error) {
-    if (m_pShared->wake.Fd() < 0) {
-        error = "the ALSA analyser has no descriptor to wait on";
-        return false;
-    }
     // An unknown name is a mistake in the configuration, known at once: the
     // program must not start and wait for a device that cannot exist.
     AlsaOpenResult probe = OpenAlsaPcm(m_name, SND_PCM_STREAM_CAPTURE, m_pConfig);
@@ -123,189 +117,23 @@ bool CAlsaAnalyser::Start(std::string& error) {
         }
     }
     // The watcher opens it for good; the probe is closed by now.
-    if (!StartThread(m_watcher, [this] { Watch(); })) {
-        error = "the ALSA analyser's watcher thread could not be started";
-        return false;
-    }
-    return true;
+    return m_watcher.Start("the ALSA analyser", error);
 }
 
 void CAlsaAnalyser::Stop() {
-    {
-        std::lock_guard guard(m_pShared->mutex);
-        m_pShared->bStopping = true;
-    }
-    m_pShared->wake.Signal();
-    if (m_watcher.joinable()) {
-        m_watcher.join();
-    }
-    Detach();
+    m_watcher.Stop();
 }
 
 bool CAlsaAnalyser::IsPresent() const {
-    std::lock_guard guard(m_pShared->mutex);
-    return m_pShared->pDriver != nullptr;
+    return m_watcher.IsPresent();
 }
 
 AlsaCaptureCounters CAlsaAnalyser::Counters() const {
-    std::shared_ptr<CAlsaCapture> pCapture;
-    {
-        std::lock_guard guard(m_pShared->mutex);
-        pCapture = m_pShared->pCapture;
-    }
-    return pCapture ? pCapture->Counters() : AlsaCaptureCounters{};
+    // The watcher holds no device of another kind.
+    const auto pDevice = std::static_pointer_cast<CAlsaPresent>(m_watcher.Device());
+    return pDevice ? pDevice->Counters() : AlsaCaptureCounters{};
 }
 
 std::string CAlsaAnalyser::LastProblem() const {
-    std::lock_guard guard(m_pShared->mutex);
-    return m_pShared->problem;
-}
-
-void CAlsaAnalyser::Watch() {
-    Look();
-    pollfd fds[2] = {{m_pShared->wake.Fd(), POLLIN, 0}, {m_pMonitor->Fd(), POLLIN, 0}};
-    const nfds_t nFds = m_pMonitor->Fd() >= 0 ? 2 : 1;
-    for (;;) {
-        fds[0].revents = 0;
-        fds[1].revents = 0;
-        // A device held by another program is tried again every second,
-        // whatever the monitor: no event says when it is let go.
-        int nTimeoutMs = m_pMonitor->RetryMs();
-        {
-            std::lock_guard guard(m_pShared->mutex);
-            if (m_pShared->bBusy && (nTimeoutMs < 0 || nTimeoutMs > kBusyRetryMs)) {
-                nTimeoutMs = kBusyRetryMs;
-            }
-        }
-        if (poll(fds, nFds, nTimeoutMs) < 0 && errno != EINTR) {
-            return; // nothing left to wait on: the device stays as it is
-        }
-        m_pShared->wake.Clear();
-        if ((fds[1].revents & POLLIN) != 0) {
-            (void)m_pMonitor->Drain(); // any sound event is worth a look
-        }
-        {
-            std::lock_guard guard(m_pShared->mutex);
-            if (m_pShared->bStopping) {
-                return;
-            }
-        }
-        Look();
-    }
-}
-
-void CAlsaAnalyser::Look() {
-    bool bLeft = false;
-    bool bIn = false;
-    std::shared_ptr<CAlsaCapture> pCapture;
-    {
-        std::lock_guard guard(m_pShared->mutex);
-        bLeft = m_pShared->bLeft;
-        bIn = m_pShared->pDriver != nullptr;
-        pCapture = m_pShared->pCapture;
-    }
-    // A removal with no read in progress: ALSA already knows.
-    bLeft = bLeft || (pCapture && pCapture->HasLeft());
-    if (bLeft) {
-        Detach();
-        bIn = false;
-    }
-    if (!bIn) {
-        Attach();
-    }
-}
-
-void CAlsaAnalyser::Attach() {
-    AlsaOpenResult opened = OpenAlsaPcm(m_name, SND_PCM_STREAM_CAPTURE, m_pConfig);
-    std::string problem;
-    std::shared_ptr<CAlsaCapture> pCapture;
-    if (opened.eError == AlsaOpenError::Busy) {
-        problem = "ALSA capture device " + Quote(m_name) + " is in use by another program";
-    } else if (opened.eError != AlsaOpenError::None && opened.eError != AlsaOpenError::Absent) {
-        problem = "ALSA capture device " + Quote(m_name) + ": " + snd_strerror(opened.nErrno);
-    } else if (opened.pPcm) {
-        pCapture = CAlsaCapture::Configure(std::move(opened.pPcm), m_name, problem);
-    }
-    {
-        std::lock_guard guard(m_pShared->mutex);
-        if (problem != m_pShared->problem && !problem.empty()) {
-            // Said once, not at every look while it stays so.
-            std::fprintf(stderr, "tarvo: %s\n", problem.c_str());
-        }
-        m_pShared->problem = problem;
-        m_pShared->bBusy = opened.eError == AlsaOpenError::Busy;
-    }
-    if (!pCapture) {
-        return;
-    }
-    const std::weak_ptr<Shared> wpShared = m_pShared;
-    auto pDriver = std::make_shared<CAnalyserDriver>(
-        [wpShared](DWORD* pError) -> std::unique_ptr<CSampleSource> {
-            auto pShared = wpShared.lock();
-            if (!pShared) {
-                *pError = ERROR_DEVICE_NOT_CONNECTED;
-                return nullptr;
-            }
-            std::lock_guard guard(pShared->mutex);
-            if (!pShared->pCapture || pShared->bLeft) {
-                *pError = ERROR_DEVICE_NOT_CONNECTED;
-                return nullptr;
-            }
-            if (pShared->bSourceOpen) {
-                *pError = ERROR_BUSY;
-                return nullptr;
-            }
-            pShared->bSourceOpen = true;
-            return std::make_unique<CAlsaSource>(pShared, pShared->pCapture);
-        });
-    const std::weak_ptr<CAnalyserDriver> wpDriver = pDriver;
-    pCapture->SetListener([wpShared, wpDriver](CAlsaCapture::Event event) {
-        if (event == CAlsaCapture::Event::HardwareLost) {
-            if (auto p = wpDriver.lock()) {
-                p->ResetHardware();
-            }
-            return;
-        }
-        if (auto pShared = wpShared.lock()) {
-            {
-                std::lock_guard guard(pShared->mutex);
-                pShared->bLeft = true;
-            }
-            pShared->wake.Signal(); // the watcher takes it out, not this reader
-        }
-    });
-    {
-        std::lock_guard guard(m_pShared->mutex);
-        m_pShared->pCapture = pCapture;
-        m_pShared->bLeft = false;
-    }
-    if (!InstallAnalyser(pDriver)) {
-        std::lock_guard guard(m_pShared->mutex);
-        m_pShared->problem = "another analyser holds KTX1:";
-        m_pShared->pCapture.reset();
-        return;
-    }
-    std::lock_guard guard(m_pShared->mutex);
-    m_pShared->pDriver = std::move(pDriver);
-}
-
-void CAlsaAnalyser::Detach() {
-    std::shared_ptr<CAnalyserDriver> pDriver;
-    std::shared_ptr<CAlsaCapture> pCapture;
-    {
-        std::lock_guard guard(m_pShared->mutex);
-        pDriver = std::move(m_pShared->pDriver);
-        pCapture = std::move(m_pShared->pCapture);
-        m_pShared->pDriver.reset();
-        m_pShared->pCapture.reset();
-        m_pShared->bLeft = false;
-    }
-    if (pDriver) {
-        // Cancels the open handle's read first, so the close below does not
-        // wait for a block.
-        (void)RemoveAnalyser(pDriver); // only ours can be in under the name
-    }
-    if (pCapture) {
-        pCapture->Close();
-    }
+    return m_watcher.LastProblem();
 }

@@ -1,15 +1,15 @@
 // An ALSA capture device behind "KTX1:": the same analyser to the program
 // as the simulated one, with its samples from a real interface. The device
-// may be absent at start and may come and go: a watcher thread tries the
-// configured PCM name whenever the hot-plug monitor says so, installs the
-// analyser driver when the PCM opens and takes it out (which the device
-// notifications report as a removal) when the device leaves, fails or
-// stalls.
+// may be absent at start and may come and go: a presence watcher
+// (drivers/presence/PresenceWatcher.h) tries the configured PCM name
+// whenever the hot-plug monitor says so, and keeps the analyser driver in
+// while the PCM is open; this file only opens, reads and closes the PCM.
 //
 // Implements: one reader at a time (a second open of "KTX1:" is refused as
-// busy); a device in use by another program retried at every look; a
-// device that cannot serve refused with one line on stderr, once per
-// arrival; a recovered suspend shown to the input device's watchdog as a
+// busy); a device in use by another program retried at every look and
+// every second; a device that cannot serve refused with one line on
+// stderr, once per arrival; a device that fails, leaves or stalls taken
+// out; a recovered suspend shown to the input device's watchdog as a
 // hardware reset (every register reads 0), so it sets the interface's
 // channel order, gains and capture format up again.
 // Lacks: any effect of the stored gains on the interface (there is no
@@ -18,11 +18,10 @@
 
 #include "drivers/alsa/AlsaCapture.h"
 #include "drivers/alsa/AlsaPcm.h"
-#include "drivers/alsa/Hotplug.h"
+#include "drivers/presence/PresenceWatcher.h"
 
 #include <memory>
 #include <string>
-#include <thread>
 
 class CAlsaAnalyser {
 public:
@@ -49,17 +48,8 @@ public:
     // Why the last attempt left the device out ("" when it is in or absent).
     std::string LastProblem() const;
 
-    struct Shared;
-
 private:
-    void Watch();
-    void Look();
-    void Attach();
-    void Detach();
-
     const std::string m_name;
     const AlsaConfigPtr m_pConfig;
-    const std::unique_ptr<CHotplugMonitor> m_pMonitor;
-    const std::shared_ptr<Shared> m_pShared;
-    std::thread m_watcher;
+    CPresenceWatcher m_watcher;
 };

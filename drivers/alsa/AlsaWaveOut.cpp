@@ -310,8 +310,3 @@ MMRESULT CAlsaWaveOutBackend::Open(const WAVEFORMATEX& format,
     pStream = std::move(pAlsa);
     return MMSYSERR_NOERROR;
 }
-
-void RegisterAlsaWaveOut(const std::string& pcmName, AlsaConfigPtr pConfig) {
-    RegisterWaveOutBackend(kAlsaWaveOutName,
-                           std::make_shared<CAlsaWaveOutBackend>(pcmName, std::move(pConfig)));
-}

@@ -32,8 +32,3 @@ private:
     const std::string m_name;
     const AlsaConfigPtr m_pConfig;
 };
-
-inline constexpr const char* kAlsaWaveOutName = "alsa";
-
-// Registers the ALSA output on pcmName under "alsa".
-void RegisterAlsaWaveOut(const std::string& pcmName, AlsaConfigPtr pConfig);

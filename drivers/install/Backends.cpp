@@ -79,22 +79,19 @@ bool InstallAlsaInput(const BackendContext& context, std::unique_ptr<CInstalledB
     return true;
 }
 
-bool InstallSimOutput(const BackendContext& context, const char*& pszName, std::string& error) {
-    if (!RegisterSimWaveOut(context.pScene)) {
-        error = "the simulated audio output could not be registered";
-        return false;
+std::shared_ptr<CWaveOutBackend> MakeSimOutput(const BackendContext& context, std::string& error) {
+    if (!context.pScene) {
+        error = "the simulated audio output has no room to play into";
+        return nullptr;
     }
-    pszName = kSimWaveOutName;
-    return true;
+    return std::make_shared<CSimWaveOutBackend>(context.pScene);
 }
 
-bool InstallNullOutput(const BackendContext&, const char*& pszName, std::string&) {
-    RegisterNullWaveOut();
-    pszName = kNullWaveOutName;
-    return true;
+std::shared_ptr<CWaveOutBackend> MakeNullOutput(const BackendContext&, std::string&) {
+    return std::make_shared<CNullWaveOutBackend>();
 }
 
-bool InstallAlsaOutput(const BackendContext& context, const char*& pszName, std::string& error) {
+std::shared_ptr<CWaveOutBackend> MakeAlsaOutput(const BackendContext& context, std::string& error) {
     const DriverConfig& config = context.config;
     // An unknown name is a mistake to say now; an absent device only fails
     // the open of a measurement, in the program's error box. A definition
@@ -109,11 +106,9 @@ bool InstallAlsaOutput(const BackendContext& context, const char*& pszName, std:
         error = ConfigMistake(config.outputFrom.c_str(), config.outputPcm, probe);
     }
     if (!error.empty()) {
-        return false;
+        return nullptr;
     }
-    RegisterAlsaWaveOut(config.outputPcm, context.pAlsaConfig);
-    pszName = kAlsaWaveOutName;
-    return true;
+    return std::make_shared<CAlsaWaveOutBackend>(config.outputPcm, context.pAlsaConfig);
 }
 
 int PrintAlsaList(std::FILE* pOut, const BackendContext& context) {
@@ -132,9 +127,9 @@ constexpr InputBackend kInputBackends[] = {
 };
 
 constexpr OutputBackend kOutputBackends[] = {
-    {OutputKind::Sim, &InstallSimOutput, nullptr, false},
-    {OutputKind::Null, &InstallNullOutput, nullptr, false},
-    {OutputKind::Alsa, &InstallAlsaOutput, &PrintAlsaList, true},
+    {OutputKind::Sim, &MakeSimOutput, nullptr, false},
+    {OutputKind::Null, &MakeNullOutput, nullptr, false},
+    {OutputKind::Alsa, &MakeAlsaOutput, &PrintAlsaList, true},
 };
 
 constexpr HostBackend kHostBackends[] = {

@@ -13,6 +13,7 @@
 #include <string>
 
 class CAcousticScene;
+class CWaveOutBackend;
 class CWindowHost;
 
 // What a backend put in place; destroying it takes it out again.
@@ -44,9 +45,9 @@ struct InputBackend {
 
 struct OutputBackend {
     OutputKind kind;
-    // Registers the output and names it for selection; false with a
-    // one-line reason.
-    bool (*install)(const BackendContext& context, const char*& pszName, std::string& error);
+    // Makes the output to put behind the wave mapper; null with a one-line
+    // reason.
+    std::shared_ptr<CWaveOutBackend> (*make)(const BackendContext& context, std::string& error);
     DeviceLister list;
     bool bAlsa;
 };

@@ -29,16 +29,14 @@ bool LoadAlsaConfig(const std::string& path, AlsaConfigPtr& pConfig, std::string
     return true;
 }
 
-// The output the configuration names, registered and selected.
+// The output the configuration names, put behind the wave mapper.
 bool InstallOutput(const BackendContext& context, std::string& error) {
-    const char* pszOutput = nullptr;
-    if (!OutputBackendOf(context.config.output).install(context, pszOutput, error)) {
+    std::shared_ptr<CWaveOutBackend> pOutput =
+        OutputBackendOf(context.config.output).make(context, error);
+    if (!pOutput) {
         return false;
     }
-    if (!SelectWaveOutBackend(pszOutput)) {
-        error = std::string("the audio output '") + pszOutput + "' could not be selected";
-        return false;
-    }
+    SetWaveOutBackend(std::move(pOutput));
     return true;
 }
 

@@ -11,7 +11,3 @@ MMRESULT CNullWaveOutBackend::Open(const WAVEFORMATEX& format,
     pStream = std::make_unique<CPacedWaveOutStream>(format);
     return MMSYSERR_NOERROR;
 }
-
-void RegisterNullWaveOut() {
-    RegisterWaveOutBackend(kNullWaveOutName, std::make_shared<CNullWaveOutBackend>());
-}

@@ -14,8 +14,3 @@ public:
     MMRESULT Open(const WAVEFORMATEX& format, std::unique_ptr<CWaveOutStream>& pStream) override;
     bool MakesSound() const override { return false; }
 };
-
-inline constexpr const char* kNullWaveOutName = "null";
-
-// Registers the silent output under "null".
-void RegisterNullWaveOut();

@@ -53,12 +53,3 @@ MMRESULT CSimWaveOutBackend::Open(const WAVEFORMATEX& format,
     pStream = std::make_unique<CSimWaveOutStream>(format, m_pScene);
     return MMSYSERR_NOERROR;
 }
-
-bool RegisterSimWaveOut(std::shared_ptr<CAcousticScene> pScene) {
-    if (!pScene) {
-        return false;
-    }
-    RegisterWaveOutBackend(kSimWaveOutName,
-                           std::make_shared<CSimWaveOutBackend>(std::move(pScene)));
-    return true;
-}

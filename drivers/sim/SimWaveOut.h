@@ -26,9 +26,3 @@ public:
 private:
     const std::shared_ptr<CAcousticScene> m_pScene;
 };
-
-inline constexpr const char* kSimWaveOutName = "sim";
-
-// Registers the simulated output on pScene under "sim". False when pScene
-// is null.
-bool RegisterSimWaveOut(std::shared_ptr<CAcousticScene> pScene);

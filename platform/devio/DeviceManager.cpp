@@ -1,4 +1,4 @@
-#include "platform/devio/DevIoTesting.h"
+#include "platform/devio/DeviceManagerInternal.h"
 #include "platform/devio/MsgQueueObject.h"
 #include "platform/devio/StreamDriver.h"
 
@@ -78,36 +78,45 @@ Device* FindLocked(Manager& m, std::u16string_view name) {
     return it == m.devices.end() ? nullptr : &*it;
 }
 
-void NotifyLocked(const CNotificationObject& subscription, const Device& device, bool bAttached) {
-    if (!(subscription.m_class == device.deviceClass)) {
-        return;
-    }
-    auto pQueue = subscription.m_pQueue.lock();
-    if (!pQueue) {
-        return;
-    }
+// The record of an arrival or a removal, as the subscribers read it.
+std::vector<BYTE> NotificationRecord(const Device& device, bool bAttached) {
     const size_t nNameBytes = device.name.size() * sizeof(WCHAR);
-    std::vector<BYTE> message(DEVDETAIL_NAME_OFFSET + nNameBytes + sizeof(WCHAR), 0);
+    std::vector<BYTE> record(DEVDETAIL_NAME_OFFSET + nNameBytes + sizeof(WCHAR), 0);
     const DWORD dwReserved = 0;
     const BOOL fAttached = bAttached ? TRUE : FALSE;
     const int cbName = static_cast<int>(nNameBytes);
-    std::memcpy(&message[0], &device.deviceClass, sizeof(GUID));
-    std::memcpy(&message[16], &dwReserved, sizeof dwReserved);
-    std::memcpy(&message[20], &fAttached, sizeof fAttached);
-    std::memcpy(&message[24], &cbName, sizeof cbName);
-    std::memcpy(&message[DEVDETAIL_NAME_OFFSET], device.name.data(), nNameBytes);
-    // A record larger than the subscriber's queue allows is not delivered,
-    // as with any other oversized message.
-    pQueue->Write(message.data(), message.size());
+    std::memcpy(&record[0], &device.deviceClass, sizeof(GUID));
+    std::memcpy(&record[16], &dwReserved, sizeof dwReserved);
+    std::memcpy(&record[20], &fAttached, sizeof fAttached);
+    std::memcpy(&record[24], &cbName, sizeof cbName);
+    std::memcpy(&record[DEVDETAIL_NAME_OFFSET], device.name.data(), nNameBytes);
+    return record;
 }
 
-void NotifyAllLocked(Manager& m, const Device& device, bool bAttached) {
+void WriteLocked(const CNotificationObject& subscription, const GUID& deviceClass,
+                 const BYTE* pRecord, size_t nSize) {
+    if (!(subscription.m_class == deviceClass)) {
+        return;
+    }
+    if (auto pQueue = subscription.m_pQueue.lock()) {
+        // A record larger than the subscriber's queue allows is not
+        // delivered, as with any other oversized message.
+        pQueue->Write(pRecord, nSize);
+    }
+}
+
+void BroadcastLocked(Manager& m, const GUID& deviceClass, const BYTE* pRecord, size_t nSize) {
     std::erase_if(m.subscriptions, [](const auto& w) { return w.expired(); });
     for (const auto& w : m.subscriptions) {
         if (auto pSubscription = w.lock()) {
-            NotifyLocked(*pSubscription, device, bAttached);
+            WriteLocked(*pSubscription, deviceClass, pRecord, nSize);
         }
     }
+}
+
+void NotifyAllLocked(Manager& m, const Device& device, bool bAttached) {
+    const std::vector<BYTE> record = NotificationRecord(device, bAttached);
+    BroadcastLocked(m, device.deviceClass, record.data(), record.size());
 }
 
 } // namespace
@@ -219,7 +228,8 @@ HANDLE RequestDeviceNotifications(const GUID* pClass, HANDLE hQueue, BOOL bAll) 
     std::lock_guard guard(m.mutex);
     if (bAll) {
         for (const Device& device : m.devices) {
-            NotifyLocked(*pSubscription, device, true);
+            const std::vector<BYTE> record = NotificationRecord(device, true);
+            WriteLocked(*pSubscription, device.deviceClass, record.data(), record.size());
         }
     }
     m.subscriptions.push_back(pSubscription);
@@ -234,22 +244,12 @@ BOOL StopDeviceNotifications(HANDLE hNotifications) {
     return CloseHandle(hNotifications);
 }
 
-namespace DevIoTesting {
+namespace DevIo {
 
-void SendRawNotification(const GUID& deviceClass, const BYTE* pRecord, size_t nSize) {
+void BroadcastNotification(const GUID& deviceClass, const BYTE* pRecord, size_t nSize) {
     Manager& m = TheManager();
     std::lock_guard guard(m.mutex);
-    std::erase_if(m.subscriptions, [](const auto& w) { return w.expired(); });
-    for (const auto& w : m.subscriptions) {
-        auto pSubscription = w.lock();
-        if (!pSubscription || !(pSubscription->m_class == deviceClass)) {
-            continue;
-        }
-        if (auto pQueue = pSubscription->m_pQueue.lock()) {
-            // A record the queue refuses is dropped, as a real one would be.
-            pQueue->Write(pRecord, nSize);
-        }
-    }
+    BroadcastLocked(m, deviceClass, pRecord, nSize);
 }
 
-} // namespace DevIoTesting
+} // namespace DevIo

@@ -4,9 +4,11 @@
 // cache once rendered.
 #include "platform/gdi/Pixels.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/text/Unicode.h"
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 using namespace Gdi;
 
@@ -49,24 +51,16 @@ RECT Intersect(const RECT& a, const RECT& b) {
                 std::min(a.bottom, b.bottom)};
 }
 
-// The code point at pText[*pI], moving *pI past it; a lone surrogate is
-// taken as it is.
-char32_t NextCodePoint(LPCWSTR pText, int nCount, int* pI) {
-    const char32_t c = pText[(*pI)++];
-    if (c >= 0xD800 && c < 0xDC00 && *pI < nCount && pText[*pI] >= 0xDC00 && pText[*pI] < 0xE000) {
-        return 0x10000 + ((c - 0xD800) << 10) + (pText[(*pI)++] - 0xDC00);
-    }
-    return c;
-}
-
 bool IsControl(char32_t c) {
     return c < 0x20 || c == 0x7F;
 }
 
 int LineWidth(const FontInstance& font, LPCWSTR pText, int nCount) {
     int nWidth = 0;
-    for (int i = 0; i < nCount;) {
-        const char32_t c = NextCodePoint(pText, nCount, &i);
+    // A lone surrogate is looked up as it is: the font has no glyph for it.
+    const std::u16string_view text(pText, static_cast<size_t>(nCount));
+    for (size_t i = 0; i < text.size();) {
+        const char32_t c = NextCodePoint(text, i);
         if (const Glyph* pGlyph = IsControl(c) ? nullptr : FindGlyph(font, c)) {
             nWidth += pGlyph->nAdvance;
         }
@@ -101,8 +95,10 @@ void DrawLine(const TextTarget& t, LPCWSTR pText, int nCount, int x, int top, in
     }
     const uint32_t px = PixelFromColour(t.pDc->crText);
     const int baseline = top + font.nAscent;
-    for (int i = 0; i < nCount;) {
-        const char32_t c = NextCodePoint(pText, nCount, &i);
+    // A lone surrogate is looked up as it is: the font has no glyph for it.
+    const std::u16string_view text(pText, static_cast<size_t>(nCount));
+    for (size_t i = 0; i < text.size();) {
+        const char32_t c = NextCodePoint(text, i);
         const Glyph* pGlyph = IsControl(c) ? nullptr : FindGlyph(font, c);
         if (pGlyph != nullptr) {
             DrawGlyph(t, *pGlyph, x + pGlyph->nLeft, baseline - pGlyph->nTop, clip, px);

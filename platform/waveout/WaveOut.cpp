@@ -2,14 +2,13 @@
 
 #include "platform/waveout/WaveOutBackend.h"
 #include "platform/waveout/WaveOutDevice.h"
-#include "platform/waveout/WaveOutRegistry.h"
+#include "platform/waveout/WaveOutHandles.h"
 
 #include <memory>
 
-using WaveOutRegistry::AddDevice;
-using WaveOutRegistry::FindDevice;
-using WaveOutRegistry::MapperBackend;
-using WaveOutRegistry::RemoveDevice;
+using WaveOutHandles::AddDevice;
+using WaveOutHandles::FindDevice;
+using WaveOutHandles::RemoveDevice;
 
 namespace {
 
@@ -76,7 +75,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx,
     if (result != MMSYSERR_NOERROR) {
         return result;
     }
-    auto pBackend = MapperBackend();
+    auto pBackend = WaveOutMapperBackend();
     if (!pBackend) {
         return MMSYSERR_NODRIVER;
     }

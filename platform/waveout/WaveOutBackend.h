@@ -6,10 +6,9 @@
 // checks the format, opens, plays what it is given in order and says how
 // far it has played.
 //
-// Backends are registered by name; the one selected stands behind
-// WAVE_MAPPER (none until one is selected: opens fail with
-// MMSYSERR_NODRIVER). A device keeps the backend it was
-// opened on, whatever is registered or selected later.
+// One backend stands behind WAVE_MAPPER, set by the program from its table
+// of outputs (none until one is set: opens fail with MMSYSERR_NODRIVER). A
+// device keeps the backend it was opened on, whatever is set later.
 #pragma once
 
 #include "platform/waveout/WaveOut.h"
@@ -91,14 +90,11 @@ bool WaveOutMakesSound(HWAVEOUT hwo);
 // handle names no open device or its stream cannot tell.
 bool WaveOutFrameTimeNs(HWAVEOUT hwo, int64_t nFrame, int64_t& nNs);
 
-// Registers pBackend under name, replacing any backend of that name.
-void RegisterWaveOutBackend(std::string_view name, std::shared_ptr<CWaveOutBackend> pBackend);
-// Removes it; devices open on it keep it. False when no such name exists.
-bool UnregisterWaveOutBackend(std::string_view name);
-// Puts a registered backend behind WAVE_MAPPER. False (and the selection
-// unchanged) when no backend has that name.
-bool SelectWaveOutBackend(std::string_view name);
-std::string SelectedWaveOutBackend();
+// Puts pBackend behind WAVE_MAPPER in place of the one there; null leaves
+// none. Devices open on the one before keep it.
+void SetWaveOutBackend(std::shared_ptr<CWaveOutBackend> pBackend);
+// The backend behind WAVE_MAPPER now, or null.
+std::shared_ptr<CWaveOutBackend> WaveOutMapperBackend();
 
 // Consistent 16-bit PCM: 1 or 2 channels, 8000 to 48000 frames per second,
 // nBlockAlign and nAvgBytesPerSec matching the rest.

@@ -4,8 +4,9 @@
 // and owns the UI thread's wait, so that a post from another thread (Wake)
 // or input ends the wait as promptly as a due timer does.
 //
-// Hosts are registered by name in a table and one is selected before the
-// first window is shown; the window layer calls it on the UI thread only,
+// The program makes one host (the choice of display is the driver layer's)
+// and installs it on the UI thread with SetThreadWindowHost before the
+// first window is shown; the window layer calls it on that thread only,
 // except Wake, which any thread may call.
 #pragma once
 

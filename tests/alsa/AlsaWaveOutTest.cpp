@@ -6,6 +6,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/waveout/WaveOut.h"
 #include "platform/waveout/WaveOutBackend.h"
+#include "tests/support/WaveOutChoice.h"
 
 #include <condition_variable>
 #include <cstdio>
@@ -17,6 +18,14 @@
 #include <vector>
 
 namespace {
+
+constexpr const char* kAlsaWaveOutName = "alsa";
+
+// The ALSA output on pcmName under "alsa", for the tests to select.
+void RegisterAlsaWaveOut(const std::string& pcmName, AlsaConfigPtr pConfig) {
+    RegisterWaveOutBackend(kAlsaWaveOutName,
+                           std::make_shared<CAlsaWaveOutBackend>(pcmName, std::move(pConfig)));
+}
 
 constexpr DWORD kFrames = 2000; // the program's buffers
 constexpr UINT kHdr = sizeof(WAVEHDR);

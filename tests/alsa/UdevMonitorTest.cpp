@@ -7,7 +7,7 @@
 #include "AlsaSupport.h"
 #include "TestCard.h"
 #include "drivers/alsa/AlsaAnalyser.h"
-#include "drivers/alsa/Hotplug.h"
+#include "drivers/presence/Hotplug.h"
 #include "tests/support/Eventually.h"
 
 #include <arpa/inet.h>

@@ -5,6 +5,7 @@
 #include "drivers/sim/SimWaveOut.h"
 #include "platform/waveout/PacedWaveOutStream.h"
 #include "tests/audio/WaveOutTestSupport.h"
+#include "tests/support/WaveOutChoice.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -36,8 +37,7 @@ TEST(WaveOutThreadSim, WhatIsPlayedArrivesOnTheSceneWholeAndInOrder) {
     const int64_t nFrom = CAcousticScene::SampleNow();
     {
         CWaveOutThread thread;
-        thread.m_pfnFill = &CFillRecorder::Fill;
-        thread.m_pFillContext = &fills;
+        thread.SetFill(&CFillRecorder::Fill, &fills);
         ASSERT_TRUE(thread.start(nullptr));
         ASSERT_TRUE(thread.WaitUntilIdle(kWaitMs));
     }

@@ -29,7 +29,7 @@ protected:
         ASSERT_TRUE(SelectWaveOutBackend(kFaultWaveOutName));
         AfxSetMessageBoxPresenter(&m_boxes);
         m_pThread = std::make_unique<CWaveOutThread>();
-        ASSERT_NE(m_pThread->m_nThreadId, 0u);
+        ASSERT_NE(m_pThread->ThreadId(), 0u);
     }
     void TearDown() override {
         // Whatever a test left playing or held: the destructor drains it.
@@ -39,10 +39,7 @@ protected:
         AfxSetMessageBoxPresenter(nullptr);
     }
 
-    void SetFill() {
-        m_pThread->m_pfnFill = &CFillRecorder::Fill;
-        m_pThread->m_pFillContext = &m_fills;
-    }
+    void SetFill() { m_pThread->SetFill(&CFillRecorder::Fill, &m_fills); }
     // Starts with returned buffers held back.
     void StartHeld(const WAVEFORMATEX* pwfx = nullptr) {
         SetFill();
@@ -83,26 +80,25 @@ std::string Box(const char* hex, const char* text, const char* context) {
 TEST_F(WaveOutThread, StartsOnlyWithCallbackAndContextAndNotWhileStreaming) {
     m_pThread->stop(); // while idle: nothing to do
     EXPECT_FALSE(m_pThread->start(nullptr)) << "no callback";
-    m_pThread->m_pfnFill = &CFillRecorder::Fill;
+    m_pThread->SetFill(&CFillRecorder::Fill, nullptr);
     EXPECT_FALSE(m_pThread->start(nullptr)) << "no context";
-    m_pThread->m_pfnFill = nullptr;
-    m_pThread->m_pFillContext = &m_fills;
+    m_pThread->SetFill(nullptr, &m_fills);
     EXPECT_FALSE(m_pThread->start(nullptr)) << "no callback";
     EXPECT_EQ(m_pFault->Count(WaveOutOp::Open), 0);
-    EXPECT_FALSE(m_pThread->m_bPlaying);
+    EXPECT_FALSE(m_pThread->IsPlaying());
     EXPECT_TRUE(m_pThread->IsIdle());
 
     StartHeld();
-    EXPECT_TRUE(m_pThread->m_bPlaying);
-    EXPECT_EQ(m_pThread->m_nQueued, 3);
-    WAVEFORMATEX mono = m_pThread->m_wfx;
+    EXPECT_TRUE(m_pThread->IsPlaying());
+    EXPECT_EQ(m_pThread->QueuedCount(), 3);
+    WAVEFORMATEX mono = m_pThread->Format();
     mono.nChannels = 1;
     EXPECT_FALSE(m_pThread->start(&mono)) << "streaming already";
     EXPECT_FALSE(m_pThread->start(nullptr));
-    EXPECT_EQ(m_pThread->m_wfx.nChannels, 2) << "a refused start stores nothing";
+    EXPECT_EQ(m_pThread->Format().nChannels, 2) << "a refused start stores nothing";
     EXPECT_EQ(m_pFault->Count(WaveOutOp::Open), 1);
     EXPECT_EQ(m_fills.Calls().size(), 3u);
-    EXPECT_EQ(m_pThread->m_nQueued, 3);
+    EXPECT_EQ(m_pThread->QueuedCount(), 3);
     EXPECT_TRUE(Boxes().empty());
 }
 
@@ -117,8 +113,7 @@ TEST_F(WaveOutThread, FillsWholeBuffersFirstOnTheCallerThenOnTheStreamingThread)
     ASSERT_EQ(calls.size(), 6u) << "no fill after the one that ended streaming";
     for (size_t i = 0; i < calls.size(); ++i) {
         EXPECT_EQ(calls[i].nSize, 8000) << i;
-        EXPECT_EQ(calls[i].dwThread, i < 3 ? GetCurrentThreadId() : m_pThread->m_nThreadId.load())
-            << i;
+        EXPECT_EQ(calls[i].dwThread, i < 3 ? GetCurrentThreadId() : m_pThread->ThreadId()) << i;
     }
     // Three primed, two refilled; the ending buffer is released at once and
     // the other two as they come back, then the device closes.
@@ -133,14 +128,14 @@ TEST_F(WaveOutThread, FillsWholeBuffersFirstOnTheCallerThenOnTheStreamingThread)
     EXPECT_EQ(headers.size(), 3u) << "a refill goes out in the header it came back in";
     EXPECT_EQ(m_pFault->Count(WaveOutOp::Close), 1);
     EXPECT_EQ(m_pFault->Records().back().op, WaveOutOp::Close);
-    EXPECT_FALSE(m_pThread->m_bPlaying);
+    EXPECT_FALSE(m_pThread->IsPlaying());
     EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(WaveOutThread, StopLetsTheQueuedBuffersPlayOutAndClosesAfterTheLast) {
     StartHeld();
     m_pThread->stop();
-    EXPECT_FALSE(m_pThread->m_bPlaying);
+    EXPECT_FALSE(m_pThread->IsPlaying());
     for (int nLeft = 2; nLeft >= 0; --nLeft) {
         EXPECT_EQ(ReturnOne(), nLeft);
         EXPECT_EQ(m_pFault->Count(WaveOutOp::Close), nLeft == 0 ? 1 : 0) << nLeft;
@@ -152,7 +147,7 @@ TEST_F(WaveOutThread, StopLetsTheQueuedBuffersPlayOutAndClosesAfterTheLast) {
 }
 
 TEST_F(WaveOutThread, KeepsAFormatGivenToStartForLaterStarts) {
-    WAVEFORMATEX mono = m_pThread->m_wfx;
+    WAVEFORMATEX mono = m_pThread->Format();
     mono.nChannels = 1;
     mono.nBlockAlign = 2;
     mono.nAvgBytesPerSec = 88200;
@@ -198,20 +193,20 @@ TEST_F(WaveOutThread, StartGivesUpOnARunThatNeverDrains) {
     EXPECT_FALSE(m_pThread->start(nullptr));
     PlatformClock::SetSpeed(1.0);
     EXPECT_EQ(m_pFault->Count(WaveOutOp::Open), 1);
-    EXPECT_EQ(m_pThread->m_nQueued, 3);
+    EXPECT_EQ(m_pThread->QueuedCount(), 3);
 }
 
 TEST_F(WaveOutThread, FailedOpenShowsItsBoxAndLeavesTheThreadIdle) {
     SetFill();
     m_pFault->FailCall(WaveOutOp::Open, MMSYSERR_ALLOCATED);
     EXPECT_FALSE(m_pThread->start(nullptr));
-    EXPECT_FALSE(m_pThread->m_bPlaying);
+    EXPECT_FALSE(m_pThread->IsPlaying());
     // A format the device cannot play is refused, and stays stored.
-    WAVEFORMATEX eightBit = m_pThread->m_wfx;
+    WAVEFORMATEX eightBit = m_pThread->Format();
     eightBit.wBitsPerSample = 8;
     EXPECT_FALSE(m_pThread->start(&eightBit));
     EXPECT_FALSE(m_pThread->start(nullptr));
-    EXPECT_EQ(m_pThread->m_wfx.wBitsPerSample, 8);
+    EXPECT_EQ(m_pThread->Format().wBitsPerSample, 8);
     const std::vector<std::string> expected = {
         Box("4", "The audio device is already in use.", "in start()"),
         Box("20", "The audio device cannot play this format.", "in start()"),
@@ -233,7 +228,7 @@ TEST_F(WaveOutThread, FailedPrepareWhilePrimingDropsThatBufferAndStreamsTheOther
     StartHeld();
     EXPECT_EQ(Boxes(),
               std::vector<std::string>{Box("7", kNoMemText, "in AddOutputBufferToQueue()")});
-    EXPECT_EQ(m_pThread->m_nQueued, 2);
+    EXPECT_EQ(m_pThread->QueuedCount(), 2);
     EXPECT_EQ(m_pFault->Count(WaveOutOp::Write), 2);
     EXPECT_EQ(ReturnOne(), 2) << "refilled and queued again";
     m_pThread->stop();
@@ -252,7 +247,7 @@ TEST_F(WaveOutThread, FailedWriteOfARefillFreesThatBufferAndStreamsTheOthers) {
     ASSERT_GE(records.size(), 2u);
     EXPECT_EQ(records[records.size() - 2].op, WaveOutOp::Write);
     EXPECT_EQ(records.back().op, WaveOutOp::Unprepare) << "undone before it is freed";
-    EXPECT_TRUE(m_pThread->m_bPlaying);
+    EXPECT_TRUE(m_pThread->IsPlaying());
     EXPECT_EQ(ReturnOne(), 2) << "the other two stream on";
     m_pThread->stop();
     EXPECT_EQ(ReturnOne(), 1);
@@ -265,9 +260,9 @@ TEST_F(WaveOutThread, WhenEveryRefillIsLostStreamingStopsAndTheDeviceCloses) {
     StartHeld();
     EXPECT_EQ(ReturnOne(), 2) << "lost, not requeued";
     EXPECT_EQ(ReturnOne(), 1);
-    EXPECT_TRUE(m_pThread->m_bPlaying) << "one buffer is still in the device";
+    EXPECT_TRUE(m_pThread->IsPlaying()) << "one buffer is still in the device";
     EXPECT_EQ(ReturnOne(), 0);
-    EXPECT_FALSE(m_pThread->m_bPlaying);
+    EXPECT_FALSE(m_pThread->IsPlaying());
     EXPECT_TRUE(m_pThread->IsIdle());
     EXPECT_EQ(m_pFault->Count(WaveOutOp::Close), 1);
     // The code has a letter digit: it is written in lower-case hexadecimal.
@@ -293,7 +288,7 @@ TEST_F(WaveOutThread, FailedUnprepareKeepsTheDeviceOpenUntilTheNextStart) {
     ASSERT_TRUE(m_pThread->start(nullptr));
     EXPECT_EQ(m_pFault->Count(WaveOutOp::Close), 1);
     EXPECT_EQ(m_pFault->Count(WaveOutOp::Open), 2);
-    EXPECT_EQ(m_pThread->m_nQueued, 3);
+    EXPECT_EQ(m_pThread->QueuedCount(), 3);
     EXPECT_EQ(OpenWaveOutDeviceCount(), 1);
 }
 
@@ -317,13 +312,13 @@ TEST_F(WaveOutThread, StartThatQueuesNothingClosesTheDeviceAndFails) {
     m_pFault->FailCall(WaveOutOp::Write, MMSYSERR_NOMEM, 0, -1);
     EXPECT_FALSE(m_pThread->start(nullptr));
     EXPECT_EQ(Boxes().size(), 3u);
-    EXPECT_FALSE(m_pThread->m_bPlaying);
+    EXPECT_FALSE(m_pThread->IsPlaying());
     EXPECT_EQ(m_pFault->Count(WaveOutOp::Close), 1);
     EXPECT_TRUE(m_pThread->IsIdle());
 
     // Bytes that cannot be had are neither filled nor queued.
     m_pFault->ClearFaults();
-    m_pThread->m_nFramesPerBuffer = 0x40000000; // 4 GiB per buffer
+    m_pThread->SetFramesPerBuffer(0x40000000); // 4 GiB per buffer
     EXPECT_FALSE(m_pThread->start(nullptr));
     EXPECT_EQ(m_fills.Calls().size(), 3u) << "only those of the first start";
     EXPECT_EQ(m_pFault->Count(WaveOutOp::Prepare), 3);
@@ -338,7 +333,7 @@ TEST_F(WaveOutThread, QueuedRecordsGiveTheirBytesToTheHeader) {
     OutputBuffer owning(8000, true);
     EXPECT_EQ(m_pThread->AddOutputBufferToQueue(&owning), 3);
     EXPECT_FALSE(owning.m_bOwnsData) << "the header frees them, not the record";
-    EXPECT_EQ(m_pThread->m_nQueued, 4);
+    EXPECT_EQ(m_pThread->QueuedCount(), 4);
     EXPECT_EQ(m_pFault->Count(WaveOutOp::Prepare), 4);
 }
 
@@ -368,8 +363,7 @@ TEST(WaveOutThreadWithoutThread, RefusesToStartWhenItsThreadCouldNotBeCreated) {
     KernelTesting::FailThreadCreation(false);
     EXPECT_EQ(thread.m_hThread, nullptr);
     CFillRecorder fills;
-    thread.m_pfnFill = &CFillRecorder::Fill;
-    thread.m_pFillContext = &fills;
+    thread.SetFill(&CFillRecorder::Fill, &fills);
     // Nobody would take the device's buffers back: nothing is opened.
     EXPECT_FALSE(thread.start(nullptr));
     EXPECT_EQ(OpenWaveOutDeviceCount(), 0);

@@ -4,7 +4,7 @@
 #include "device/protocol/Protocol.h"
 #include "platform/clock/Clock.h"
 #include "platform/devio/DevIo.h"
-#include "platform/devio/DevIoTesting.h"
+#include "tests/support/DevIoTesting.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/KernelTesting.h"
 

@@ -3,6 +3,7 @@
 #include "drivers/alsa/AlsaDevices.h"
 #include "drivers/headless/HeadlessHost.h"
 #include "drivers/install/Backends.h"
+#include "drivers/null/NullWaveOut.h"
 #include "platform/devio/DevIo.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/waveout/WaveOutBackend.h"
@@ -55,7 +56,7 @@ TEST(DriverBootstrap, HoldsWhatItInstalled) {
         CDriverBootstrap drivers;
         ASSERT_TRUE(drivers.InstallAudio(config, error)) << error;
         EXPECT_TRUE(AnalyserPresent());
-        EXPECT_EQ(SelectedWaveOutBackend(), "null");
+        EXPECT_NE(std::dynamic_pointer_cast<CNullWaveOutBackend>(WaveOutMapperBackend()), nullptr);
         CDriverBootstrap other;
         EXPECT_FALSE(other.InstallAudio(config, error)) << "KTX1: is taken";
         EXPECT_FALSE(error.empty());

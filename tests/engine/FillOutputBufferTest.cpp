@@ -21,8 +21,8 @@ protected:
 };
 
 TEST_F(FillOutputBufferTest, ConstructionRegistersTheFillAndRendersTheClick) {
-    EXPECT_EQ(m_engine.m_waveOut.m_pfnFill, &CClickPlayer::FillOutputBuffer);
-    EXPECT_EQ(m_engine.m_waveOut.m_pFillContext, &m_engine.m_player);
+    EXPECT_EQ(m_engine.m_waveOut.FillProc(), &CClickPlayer::FillOutputBuffer);
+    EXPECT_EQ(m_engine.m_waveOut.FillContext(), &m_engine.m_player);
     EXPECT_EQ(m_engine.m_click[0], 3200);
     EXPECT_EQ(m_engine.m_click[21], 32000);
     EXPECT_EQ(m_engine.m_click[63], 31958);

@@ -31,6 +31,7 @@
 #include "measure/ResultText.h"
 #include "tests/support/EngineProbe.h"
 #include "tests/support/KernelTesting.h"
+#include "tests/support/WaveOutChoice.h"
 
 #include <algorithm>
 #include <array>

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/waveout/WaveOutBackend.h"
+#include "tests/support/WaveOutChoice.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,4 @@
-// Private to the wave-out core: the open devices by handle and the backend
-// behind the wave mapper.
+// Private to the wave-out core: the open devices by handle.
 #pragma once
 
 #include "platform/waveout/WaveOut.h"
@@ -8,14 +7,12 @@
 
 #include <memory>
 
-namespace WaveOutRegistry {
+namespace WaveOutHandles {
 
 // The open device behind hwo, or null.
 std::shared_ptr<CWaveOutDevice> FindDevice(HWAVEOUT hwo);
-// The selected backend, or null when none is selected.
-std::shared_ptr<CWaveOutBackend> MapperBackend();
-// Registers an opened device under a new handle.
+// Keeps an opened device under a new handle.
 HWAVEOUT AddDevice(std::shared_ptr<CWaveOutDevice> pDevice);
 void RemoveDevice(HWAVEOUT hwo);
 
-} // namespace WaveOutRegistry
+} // namespace WaveOutHandles

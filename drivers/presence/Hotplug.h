@@ -1,7 +1,7 @@
-// What tells the ALSA drivers that sound devices may have come or gone:
+// What tells a presence watcher that sound devices may have come or gone:
 // udev's "sound" events where udev runs, a plain once-a-second retry where
 // it does not, and a fake that tests signal by hand. A monitor only says
-// "look again"; the driver then tries its configured name.
+// "look again"; the watcher then tries its backend's configured device.
 //
 // Implements: the udev monitor (an arrival is a "change" with
 // SOUND_INITIALIZED=1, a removal a "remove"; any other event is ignored),

@@ -1,4 +1,4 @@
-#include "drivers/alsa/Hotplug.h"
+#include "drivers/presence/Hotplug.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

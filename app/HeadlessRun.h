@@ -13,7 +13,7 @@
 #pragma once
 
 #include "drivers/headless/HeadlessHost.h"
-#include "ui/MeasureSource.h"
+#include "measure/MeasureSource.h"
 
 #include <cstdint>
 #include <functional>

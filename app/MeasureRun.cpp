@@ -9,7 +9,7 @@
 #include "drivers/config/DriverConfig.h"
 #include "drivers/install/DeviceChoice.h"
 #include "drivers/install/DriverBootstrap.h"
-#include "engine/TarvoApp.h"
+#include "engine/MeasureEngine.h"
 #include "platform/instance/SingleInstance.h"
 
 #include <array>
@@ -108,12 +108,12 @@ public:
     bool Saving() const { return !m_folder.empty(); }
     // Saves the window the engine holds and its entry; false, having said
     // why, when either could not be written. name is the WAV's file name.
-    bool Save(CTarvoApp& app, int nNumber, const ImpulseResult& result, std::string& name) {
+    bool Save(CMeasureEngine& engine, int nNumber, const ImpulseResult& result, std::string& name) {
         if (m_pInput1 == nullptr) {
             m_pInput1 = std::make_unique<Samples>();
             m_pInput2 = std::make_unique<Samples>();
         }
-        app.CopyLastWindow(*m_pInput1, *m_pInput2);
+        engine.CopyLastWindow(*m_pInput1, *m_pInput2);
         const std::string stem = SavedWindowStem(m_nRunStart, nNumber);
         name = stem + ".wav";
         std::string error;
@@ -139,7 +139,7 @@ private:
 // How the measuring ended, for the exit code.
 enum class Ending { Done, Stopped, OutputLost, SaveFailed };
 
-Ending Measure(CTarvoApp& app, const ProgramArgs& args, const ReportSetting& setting,
+Ending Measure(CMeasureEngine& engine, const ProgramArgs& args, const ReportSetting& setting,
                CStopRequest& stop, std::vector<ImpulseResult>& results) {
     const CProgress progress;
     CCheckedOutput& out = StandardOutput();
@@ -157,11 +157,11 @@ Ending Measure(CTarvoApp& app, const ProgramArgs& args, const ReportSetting& set
         progress.Show(i, args.nCount);
         // The last click's ringing is not this one's noise: wait (bounded)
         // for both inputs to fall back to their floor, then measure anyway.
-        (void)app.WaitForQuiet();
-        results.push_back(app.MeasureLag());
+        (void)engine.WaitForQuiet();
+        results.push_back(engine.MeasureLag());
         progress.Clear();
         std::string windowFile;
-        if (saver.Saving() && !saver.Save(app, i, results.back(), windowFile)) {
+        if (saver.Saving() && !saver.Save(engine, i, results.back(), windowFile)) {
             ending = Ending::SaveFailed;
         }
         if (!out.Write(ReportMeasurement(setting, i, results.back(), windowFile))) {
@@ -192,7 +192,7 @@ int ExitCode(Ending ending, int nSignal, const std::vector<ImpulseResult>& resul
 
 } // namespace
 
-int RunMeasure(CTarvoApp& app, CDriverBootstrap& drivers, const ProgramArgs& args,
+int RunMeasure(CMeasureEngine& engine, CDriverBootstrap& drivers, const ProgramArgs& args,
                const std::string& instanceFolder, const std::string& folderWarning) {
     DriverConfig config;
     std::string error;
@@ -218,20 +218,20 @@ int RunMeasure(CTarvoApp& app, CDriverBootstrap& drivers, const ProgramArgs& arg
         instance.Stop();
         return 2;
     }
-    if (!app.StartCaptureThread()) {
+    if (!engine.StartCaptureThread()) {
         std::fprintf(stderr, "tarvo: the capture thread could not be started\n");
     } else {
-        (void)app.WaitForCaptureSetUp(kDeviceWaitMs); // a missing analyser shows in the result
+        (void)engine.WaitForCaptureSetUp(kDeviceWaitMs); // a missing analyser shows in the result
     }
     const DeviceNames names = DescribeDevices(config);
     const ReportSetting setting{args.format, names.input, names.output};
     CStopRequest stop;
     (void)signals.Watch([&stop] { stop.Ask(); });
     std::vector<ImpulseResult> results;
-    const Ending ending = Measure(app, args, setting, stop, results);
+    const Ending ending = Measure(engine, args, setting, stop, results);
     instance.Stop();
     signals.RemoveOnEarlyExit(""); // gone, and the name may be another's now
-    (void)app.ExitInstance();
+    engine.Shutdown();
     // A signal caught after the last measurement is still the run's ending.
     return ExitCode(ending, signals.Caught(), results);
 }

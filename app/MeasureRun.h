@@ -1,7 +1,7 @@
 // `tarvo --measure`: measurements without a window, through the same
-// application object, drivers, capture thread and measurement as the
-// window's button, printed as text, JSON or CSV on standard output as each
-// completes, with progress on standard error when that is a terminal.
+// engine, drivers, capture thread and measurement as the window's button,
+// printed as text, JSON or CSV on standard output as each completes, with
+// progress on standard error when that is a terminal.
 //
 // SIGTERM, SIGINT and SIGHUP end the run after the measurement under way:
 // its result is printed, the output closed (the JSON document, the
@@ -16,7 +16,7 @@
 #include <string>
 
 class CDriverBootstrap;
-class CTarvoApp;
+class CMeasureEngine;
 
 // Runs the measurements and shuts the engine down; returns the exit code:
 // 0 when every measurement found its lag, 1 when one did not or a Tarvo
@@ -27,5 +27,5 @@ class CTarvoApp;
 // lives (empty: it could not be chosen, and folderWarning says why). The
 // input and the output are put in place through drivers, which holds them
 // from then on.
-int RunMeasure(CTarvoApp& app, CDriverBootstrap& drivers, const ProgramArgs& args,
+int RunMeasure(CMeasureEngine& engine, CDriverBootstrap& drivers, const ProgramArgs& args,
                const std::string& instanceFolder, const std::string& folderWarning);

@@ -22,12 +22,12 @@
 #include "app/OutOfMemory.h"
 #include "app/PlainBoxes.h"
 #include "app/ProgramArgs.h"
+#include "app/TarvoApp.h"
 #include "drivers/config/DeviceNames.h"
 #include "drivers/config/DriverConfig.h"
 #include "drivers/headless/HeadlessHost.h"
 #include "drivers/install/DeviceChoice.h"
 #include "drivers/install/DriverBootstrap.h"
-#include "engine/TarvoApp.h"
 #include "platform/afx/AfxMessageBox.h"
 #include "platform/afx/AfxRes.h"
 #include "platform/afx/CWnd.h"
@@ -108,7 +108,7 @@ void WaitForAnalyser(const CExitSignals& signals) {
     constexpr DWORD kSliceMs = 100;
     for (DWORD dwWaited = 0; dwWaited < kDeviceWaitMs && signals.Caught() == 0;
          dwWaited += kSliceMs) {
-        if (theApp.WaitForCaptureSetUp(kSliceMs)) {
+        if (theApp.Engine().WaitForCaptureSetUp(kSliceMs)) {
             return;
         }
     }
@@ -144,8 +144,8 @@ int RunAction(ProgramAction action, const ProgramArgs& args, const std::string& 
     case ProgramAction::Measure: {
         std::string folder, warning;
         (void)InstanceFolder(folder, warning); // empty when it fails, and warning says why
-        return theApp.FinishProcess(
-            out.ExitCode(RunMeasure(theApp, TheDrivers(), args, folder, warning)));
+        return theApp.Engine().FinishProcess(
+            out.ExitCode(RunMeasure(theApp.Engine(), TheDrivers(), args, folder, warning)));
     }
     case ProgramAction::Error:
     case ProgramAction::Run:
@@ -196,7 +196,7 @@ std::unique_ptr<CHeadlessRun> MakeHeadlessRun(CDriverBootstrap& drivers, int64_t
     }
     const char* pszTimings = std::getenv("TARVO_TIMINGS");
     auto pRun =
-        std::make_unique<CHeadlessRun>(*pHeadless, theApp, ScreenshotPath(),
+        std::make_unique<CHeadlessRun>(*pHeadless, theApp.Engine(), ScreenshotPath(),
                                        pszTimings != nullptr && *pszTimings == '1', nStartNs);
     pHeadless->SetPresentObserver([pScript = pRun.get()] { pScript->OnPresent(); });
     return pRun;
@@ -210,7 +210,7 @@ bool ShowMainWindow(int& nExit) {
             std::fprintf(stderr, "tarvo: %s\n", WindowHostError().c_str());
         }
         nExit = theApp.ExitInstance();
-        nExit = theApp.FinishProcess(nExit != 0 ? nExit : 2);
+        nExit = theApp.Engine().FinishProcess(nExit != 0 ? nExit : 2);
         return false;
     }
     if (GetHostedWindow() == nullptr) {
@@ -220,7 +220,7 @@ bool ShowMainWindow(int& nExit) {
                                                : WindowHostError().c_str());
         (void)theApp.m_pMainWnd->DestroyWindow();
         (void)theApp.ExitInstance();
-        nExit = theApp.FinishProcess(2);
+        nExit = theApp.Engine().FinishProcess(2);
         return false;
     }
     return true;
@@ -262,7 +262,7 @@ int RunWindow(CSingleInstance& instance, CExitSignals& signals, CDriverBootstrap
         nExitCode = pRun->ExitCode(nExitCode);
     }
     // Only the run without a display prints its result.
-    return theApp.FinishProcess(pRun != nullptr ? out.ExitCode(nExitCode) : nExitCode);
+    return theApp.Engine().FinishProcess(pRun != nullptr ? out.ExitCode(nExitCode) : nExitCode);
 }
 
 // The program's window, or its run in memory without a display, from the

@@ -31,7 +31,7 @@ int64_t NsToNearestFrames(int64_t nNs) {
 
 } // namespace
 
-UINT CCaptureWindow::CaptureThreadProc(LPVOID pParam) {
+DWORD CCaptureWindow::CaptureThreadProc(LPVOID pParam) {
     static_cast<CCaptureWindow*>(pParam)->RunCapture();
     return 0;
 }
@@ -41,7 +41,7 @@ void CCaptureWindow::RunCapture() {
     if (m_bStopCapture == 0) {
         CaptureLoop();
     }
-    m_bStopCapture = 0; // acknowledges the stop to ExitInstance
+    m_bStopCapture = 0; // acknowledges the stop to the engine's Shutdown
 }
 
 void CCaptureWindow::SetUpCapture() {

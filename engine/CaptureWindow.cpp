@@ -1,6 +1,5 @@
 #include "engine/CaptureWindow.h"
 
-#include "platform/afx/CWinThread.h"
 #include "platform/kernel/Kernel.h"
 
 #include <algorithm>
@@ -41,10 +40,10 @@ CCaptureWindow::CCaptureWindow(CKtxInputDevice& inputDevice) : m_inputDevice(inp
 CCaptureWindow::~CCaptureWindow() {
     // The program's own shutdown never gets here with the thread still
     // inside a read: it ends the process instead (see app/main.cpp).
-    if (m_pCaptureThread != nullptr) {
+    if (m_hCaptureThread != nullptr) {
         m_bStopCapture = 1;
-        WaitForSingleObject(m_pCaptureThread->m_hThread, INFINITE);
-        delete m_pCaptureThread;
+        (void)WaitForSingleObject(m_hCaptureThread, INFINITE);
+        (void)CloseHandle(m_hCaptureThread); // our own handle, no longer waited on
     }
     for (HANDLE hEvent : {m_hSetUpSent, m_hWindowDone, m_hBlockRead}) {
         if (hEvent != nullptr) {
@@ -54,18 +53,19 @@ CCaptureWindow::~CCaptureWindow() {
 }
 
 bool CCaptureWindow::StartCaptureThread() {
-    if (m_pCaptureThread != nullptr) {
+    if (m_hCaptureThread != nullptr) {
         return false;
     }
     m_dwCaptureStartTicks = GetTickCount();
-    m_pCaptureThread =
-        AfxBeginThreadOwned(&CCaptureWindow::CaptureThreadProc, this, THREAD_PRIORITY_NORMAL);
-    return m_pCaptureThread != nullptr;
+    // At the normal priority, which a new thread has: nothing to set.
+    m_hCaptureThread =
+        CreateThread(nullptr, 0, &CCaptureWindow::CaptureThreadProc, this, 0, nullptr);
+    return m_hCaptureThread != nullptr;
 }
 
 bool CCaptureWindow::CaptureThreadEnded(DWORD dwWaitMs) const {
-    return m_pCaptureThread == nullptr ||
-           WaitForSingleObject(m_pCaptureThread->m_hThread, dwWaitMs) == WAIT_OBJECT_0;
+    return m_hCaptureThread == nullptr ||
+           WaitForSingleObject(m_hCaptureThread, dwWaitMs) == WAIT_OBJECT_0;
 }
 
 bool CCaptureWindow::WaitForCaptureSetUp(DWORD dwWaitMs) const {
@@ -82,7 +82,7 @@ bool CCaptureWindow::AnalyserMissing() const {
     // missing meanwhile would flash a false alarm at every start.
     constexpr DWORD kFindingMs = 1000;
     return !AnalyserPresent() &&
-           (m_pCaptureThread == nullptr || GetTickCount() - m_dwCaptureStartTicks >= kFindingMs);
+           (m_hCaptureThread == nullptr || GetTickCount() - m_dwCaptureStartTicks >= kFindingMs);
 }
 
 void CCaptureWindow::Begin() {

@@ -12,13 +12,12 @@
 #include "device/KtxInputDevice.h"
 #include "engine/analysis/Analysis.h"
 #include "engine/analysis/CaptureFormat.h"
-#include "platform/afx/CCriticalSection.h"
+#include "platform/kernel/CCriticalSection.h"
+#include "platform/kernel/Kernel.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-
-class CWinThread;
 
 // Where the window lies once the click's departure is known: from
 // kPreClickSamples before the click leaves the output to the end of the
@@ -120,7 +119,7 @@ private:
     friend struct EngineProbe;
 
     // The capture thread's procedure; pParam is this object.
-    static UINT CaptureThreadProc(LPVOID pParam);
+    static DWORD CaptureThreadProc(LPVOID pParam);
     void RunCapture();
     void SetUpCapture();
     void CaptureLoop();
@@ -195,7 +194,7 @@ private:
     // open device, so that callers wait for readiness instead of guessing.
     HANDLE m_hSetUpSent = nullptr;
     // Kept so that the thread can be waited for before the objects it uses
-    // are destroyed.
-    CWinThread* m_pCaptureThread = nullptr;
+    // are destroyed; signalled once its procedure has returned.
+    HANDLE m_hCaptureThread = nullptr;
     DWORD m_dwCaptureStartTicks = 0; // when the capture thread began looking for the analyser
 };

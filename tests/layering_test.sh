@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layering check on small trees made for it: a tree whose includes point
 # down passes; an upward include and two subfolders that include each other
-# each fail it, named in its output.
+# each fail it, named in its output, and so does the engine reaching up to
+# the framework or the screen.
 set -euo pipefail
 check="$1/tools/check-layering.sh"
 work=$(mktemp -d)
@@ -29,10 +30,15 @@ run_case() {
 }
 
 run_case down 0 "every include points down" \
-  "engine/App.cpp:ui/View.h" "ui/View.cpp:platform/window/WinUser.h" \
+  "engine/Engine.cpp:measure/Source.h" "shell/Frame.cpp:ui/View.h" \
+  "ui/View.cpp:platform/window/WinUser.h" \
   "platform/window/Paint.cpp:platform/gdi/Gdi.h"
 run_case upward 1 'platform/ may not include "engine/App.h"' \
   "platform/kernel/Kernel.cpp:engine/App.h"
+run_case engine-framework 1 'engine/ may not include "platform/afx/CWinApp.h"' \
+  "engine/Engine.cpp:platform/afx/CWinApp.h" "engine/Engine.h:platform/kernel/Kernel.h"
+run_case engine-screen 1 'engine/ may not include "ui/View.h"' \
+  "engine/Engine.cpp:ui/View.h"
 run_case subfolder-loop 1 $'loop:\n  platform/gdi\n  platform/window' \
   "platform/gdi/Gdi.h:platform/window/WindowRect.h" \
   "platform/window/WinUser.h:platform/gdi/Gdi.h"

@@ -2,9 +2,10 @@
 # Fails, naming each offending line, when a source file includes a folder
 # that its own folder may not depend on. Dependencies point down only:
 # product -> platform -> system libraries; only app/ wires drivers to the
-# product. Within the product the application object (engine/) builds the
-# shell, the shell holds the screen (ui/), and neither the shell nor the
-# screen reaches back into the engine.
+# product, and the engine to the framework (the application object). Within
+# the product the shell holds the screen (ui/); the measurement engine
+# (engine/) knows neither of them nor the framework, and they reach it only
+# through the interface beside the result record (measure/).
 #
 # Usage: tools/check-layering.sh [source root]   (default: the repository)
 set -euo pipefail
@@ -22,8 +23,12 @@ declare -A allowed=(
   [audio]="platform/"
   [ui]="platform/ res/ measure/"
   [shell]="platform/ ui/ res/ measure/"
-  [engine]="platform/ signal/ device/ audio/ ui/ shell/ res/ measure/"
+  [engine]="platform/ signal/ device/ audio/ measure/"
   [drivers]="platform/ device/protocol/ res/"
+)
+# Folder -> include prefixes taken back out of what it is allowed above.
+declare -A denied=(
+  [engine]="platform/afx/"
 )
 # Project folders whose headers a quoted include can name; anything else in
 # quotes (a folder-local header) is not a layer crossing.
@@ -45,6 +50,9 @@ for folder in "${!allowed[@]}"; do
       ok=0
       for prefix in ${allowed[$folder]}; do
         if [[ "$target" == "$prefix"* ]]; then ok=1; break; fi
+      done
+      for prefix in ${denied[$folder]:-}; do
+        if [[ "$target" == "$prefix"* ]]; then ok=0; break; fi
       done
       if [ "$ok" -eq 0 ]; then
         echo "$file:$lineno: $folder/ may not include \"$target\": $line" >&2

@@ -5,7 +5,7 @@
 // status line is set by the measurement itself.
 #pragma once
 
-#include "ui/MeasureSource.h"
+#include "measure/MeasureSource.h"
 #include "ui/PowerLight.h"
 #include "ui/SkinPanel.h"
 #include "ui/SkinWrapText.h"

@@ -6,7 +6,7 @@
 #include "drivers/null/NullWaveOut.h"
 #include "drivers/sim/SimAnalyser.h"
 #include "drivers/sim/SimWaveOut.h"
-#include "engine/TarvoApp.h"
+#include "engine/MeasureEngine.h"
 #include "measure/ResultText.h"
 #include "tests/support/EngineProbe.h"
 #include "tests/support/WaveOutChoice.h"
@@ -29,7 +29,7 @@ constexpr Noise kNoise[] = {{false, NAN},   {false, -60.0}, {false, -40.0}, {fal
                             {true, -60.0},  {true, -50.0},  {true, -45.0},  {true, -40.0},
                             {true, -35.0},  {true, -30.0},  {true, -20.0}};
 
-bool UseScene(CTarvoApp& app, const SceneParams& params) {
+bool UseScene(CMeasureEngine& engine, const SceneParams& params) {
     // The analyser on the previous scene makes way for one on this scene.
     static std::shared_ptr<CAnalyserDriver> pAnalyser;
     auto pScene = std::make_shared<CAcousticScene>(params);
@@ -39,9 +39,9 @@ bool UseScene(CTarvoApp& app, const SceneParams& params) {
         !SelectWaveOutBackend(kSimWaveOutName)) {
         return false;
     }
-    (void)EngineProbe(app).m_inputDevice.WaitUntilOpen(2500);
+    (void)EngineProbe(engine).m_inputDevice.WaitUntilOpen(2500);
     Sleep(300); // a removal and arrival re-initialise the device
-    return EngineProbe(app).m_inputDevice.IsOpen();
+    return EngineProbe(engine).m_inputDevice.IsOpen();
 }
 
 void PrintCell(const ImpulseResult& r, const SceneParams& p) {
@@ -56,8 +56,8 @@ void PrintCell(const ImpulseResult& r, const SceneParams& p) {
 } // namespace
 
 int main() {
-    CTarvoApp app;
-    app.StartCaptureThread();
+    CMeasureEngine engine;
+    engine.StartCaptureThread();
     std::printf("measured - true lag, in samples (1 sample = 22.7 us); click level %.0f dBFS\n",
                 kLevelDb);
     std::printf("%-14s", "noise dBFS");
@@ -80,16 +80,17 @@ int main() {
             p.dNoiseDb = p.bNoise ? noise.dDb : 0.0;
             p.bGauss = noise.bGauss;
             p.dGaussDb = noise.dDb;
-            if (!UseScene(app, p)) {
+            if (!UseScene(engine, p)) {
                 std::printf(" %10s", "no device");
                 continue;
             }
-            const ImpulseResult r = app.MeasureLag();
+            const ImpulseResult r = engine.MeasureLag();
             nDone += r.found ? 1 : 0;
             PrintCell(r, p);
             std::fflush(stdout);
         }
         std::printf("  %d/%zu\n", nDone, std::size(kLagsMs));
     }
-    return app.FinishProcess(app.ExitInstance());
+    engine.Shutdown();
+    return engine.FinishProcess(0);
 }

@@ -5,7 +5,7 @@
 // seconds of wall time.
 #include "TestCard.h"
 #include "drivers/alsa/AlsaAnalyser.h"
-#include "engine/TarvoApp.h"
+#include "engine/MeasureEngine.h"
 
 #include <chrono>
 #include <cstdio>
@@ -33,8 +33,8 @@ int main() {
         return 1;
     }
     {
-        CTarvoApp app;
-        if (!app.StartCaptureThread() || !app.WaitForCaptureSetUp(10000)) {
+        CMeasureEngine engine;
+        if (!engine.StartCaptureThread() || !engine.WaitForCaptureSetUp(10000)) {
             std::fprintf(stderr, "alsa idle: the capture thread did not set up\n");
             return 1;
         }
@@ -47,7 +47,7 @@ int main() {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
         std::printf("alsa idle: %.3f %% of one core over %.1f s (goal: at most 1 %%)\n",
                     100.0 * dCpu / dWall, dWall);
-        app.ExitInstance();
+        engine.Shutdown();
     }
     analyser.Stop();
     return 0;

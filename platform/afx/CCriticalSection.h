@@ -1,29 +1,6 @@
-// The framework's critical-section object: a re-entrant lock that the
-// owning thread may take again. Lock/Unlock are the framework's names;
-// lock/unlock let std::lock_guard hold it for a scope.
+// The framework's critical-section object lives with the kernel's
+// primitives, so that code below the framework can lock with it too; this
+// header keeps the framework's own name for it.
 #pragma once
 
-#include "platform/kernel/Kernel.h"
-
-class CCriticalSection {
-public:
-    CCriticalSection() { InitializeCriticalSection(&m_section); }
-    ~CCriticalSection() { DeleteCriticalSection(&m_section); }
-    CCriticalSection(const CCriticalSection&) = delete;
-    CCriticalSection& operator=(const CCriticalSection&) = delete;
-
-    BOOL Lock() {
-        EnterCriticalSection(&m_section);
-        return TRUE;
-    }
-    BOOL Unlock() {
-        LeaveCriticalSection(&m_section);
-        return TRUE;
-    }
-
-    void lock() { Lock(); }
-    void unlock() { Unlock(); }
-
-private:
-    CRITICAL_SECTION m_section;
-};
+#include "platform/kernel/CCriticalSection.h"

@@ -6,7 +6,7 @@
 #include "TestCard.h"
 #include "drivers/config/DriverConfig.h"
 #include "drivers/install/DriverBootstrap.h"
-#include "engine/TarvoApp.h"
+#include "engine/MeasureEngine.h"
 #include "measure/ResultText.h"
 #include "platform/clock/Clock.h"
 #include "tests/support/Eventually.h"
@@ -31,9 +31,9 @@ protected:
         std::ofstream(m_configPath) << CTestCard::Config({"card"});
     }
     void TearDown() override {
-        if (m_pApp) {
-            m_pApp->ExitInstance();
-            m_pApp.reset();
+        if (m_pEngine) {
+            m_pEngine->Shutdown();
+            m_pEngine.reset();
         }
         m_drivers.RemoveAudio();
         for (const char* name : {"TARVO_INPUT", "TARVO_OUTPUT", "TARVO_ALSA_CONFIG"}) {
@@ -52,7 +52,7 @@ protected:
 
     CDriverBootstrap m_drivers;
     std::string m_configPath;
-    std::unique_ptr<CTarvoApp> m_pApp;
+    std::unique_ptr<CMeasureEngine> m_pEngine;
 };
 
 TEST_F(MeasureThroughAlsa, TheCardsOwnDelaysGiveTheLagToTheSample) {
@@ -62,11 +62,11 @@ TEST_F(MeasureThroughAlsa, TheCardsOwnDelaysGiveTheLagToTheSample) {
     bool bOk = false;
     Install("alsa:card", "alsa:card", error, bOk);
     ASSERT_TRUE(bOk) << error;
-    m_pApp = std::make_unique<CTarvoApp>();
-    ASSERT_TRUE(m_pApp->StartCaptureThread());
-    ASSERT_TRUE(m_pApp->WaitForCaptureSetUp(10000));
+    m_pEngine = std::make_unique<CMeasureEngine>();
+    ASSERT_TRUE(m_pEngine->StartCaptureThread());
+    ASSERT_TRUE(m_pEngine->WaitForCaptureSetUp(10000));
     for (int i = 0; i < 2; ++i) {
-        const ImpulseResult r = m_pApp->MeasureLag();
+        const ImpulseResult r = m_pEngine->MeasureLag();
         EXPECT_TRUE(r.found) << i;
         const int nLag = spec.room.MeasDelaySamples() - spec.room.RefDelaySamples();
         EXPECT_EQ(r.lagSeconds, nLag * kInvSampleRate) << i;
@@ -85,10 +85,10 @@ TEST_F(MeasureThroughAlsa, TheFirstMeasurementAfterTheStartIsNotLostInAStartsSil
     bool bOk = false;
     Install("alsa:card", "alsa:card", error, bOk);
     ASSERT_TRUE(bOk) << error;
-    m_pApp = std::make_unique<CTarvoApp>();
-    ASSERT_TRUE(m_pApp->StartCaptureThread());
-    ASSERT_TRUE(m_pApp->WaitForCaptureSetUp(10000));
-    const ImpulseResult r = m_pApp->MeasureLag();
+    m_pEngine = std::make_unique<CMeasureEngine>();
+    ASSERT_TRUE(m_pEngine->StartCaptureThread());
+    ASSERT_TRUE(m_pEngine->WaitForCaptureSetUp(10000));
+    const ImpulseResult r = m_pEngine->MeasureLag();
     EXPECT_TRUE(r.found) << ReasonWord(r.reason);
     EXPECT_EQ(r.lagSamples, spec.room.MeasDelaySamples() - spec.room.RefDelaySamples());
 }
@@ -106,9 +106,9 @@ TEST_F(MeasureThroughAlsa, AFaultOfTheCaptureDuringTheWindowIsAGapNeverALag) {
     bool bOk = false;
     Install("alsa:card", "alsa:card", error, bOk);
     ASSERT_TRUE(bOk) << error;
-    m_pApp = std::make_unique<CTarvoApp>();
-    ASSERT_TRUE(m_pApp->StartCaptureThread());
-    ASSERT_TRUE(m_pApp->WaitForCaptureSetUp(10000));
+    m_pEngine = std::make_unique<CMeasureEngine>();
+    ASSERT_TRUE(m_pEngine->StartCaptureThread());
+    ASSERT_TRUE(m_pEngine->WaitForCaptureSetUp(10000));
     const int nLag = spec.room.MeasDelaySamples() - spec.room.RefDelaySamples();
     struct Fault {
         const char* what;
@@ -123,8 +123,9 @@ TEST_F(MeasureThroughAlsa, AFaultOfTheCaptureDuringTheWindowIsAGapNeverALag) {
         // Early in the window, between the two arrivals, and near its end.
         for (const int nAtMs : {50, 300, 700}) {
             SCOPED_TRACE(testing::Message() << fault.what << " at " << nAtMs << " ms");
-            auto measuring = std::async(std::launch::async, [&] { return m_pApp->MeasureLag(); });
-            ASSERT_TRUE(Eventually([&] { return m_pApp->IsMeasuring(); }));
+            auto measuring =
+                std::async(std::launch::async, [&] { return m_pEngine->MeasureLag(); });
+            ASSERT_TRUE(Eventually([&] { return m_pEngine->IsMeasuring(); }));
             PlatformClock::SleepForNs(PlatformClock::MsToNs(nAtMs));
             fault.inject(*pCard);
             const ImpulseResult r = measuring.get();
@@ -135,7 +136,7 @@ TEST_F(MeasureThroughAlsa, AFaultOfTheCaptureDuringTheWindowIsAGapNeverALag) {
             // again), and none of them is wrong.
             bool bFound = false;
             for (int i = 0; i < 3 && !bFound; ++i) {
-                const ImpulseResult next = m_pApp->MeasureLag();
+                const ImpulseResult next = m_pEngine->MeasureLag();
                 bFound = next.found;
                 EXPECT_TRUE(!next.found || next.lagSamples == nLag) << next.lagSamples;
             }
@@ -154,14 +155,14 @@ TEST_F(MeasureThroughAlsa, AStallDuringTheWindowNeverGivesAWrongLag) {
     bool bOk = false;
     Install("alsa:card", "alsa:card", error, bOk);
     ASSERT_TRUE(bOk) << error;
-    m_pApp = std::make_unique<CTarvoApp>();
-    ASSERT_TRUE(m_pApp->StartCaptureThread());
-    ASSERT_TRUE(m_pApp->WaitForCaptureSetUp(10000));
+    m_pEngine = std::make_unique<CMeasureEngine>();
+    ASSERT_TRUE(m_pEngine->StartCaptureThread());
+    ASSERT_TRUE(m_pEngine->WaitForCaptureSetUp(10000));
     const int nLag = spec.room.MeasDelaySamples() - spec.room.RefDelaySamples();
     for (const int nStallMs : {150, 450}) {
         SCOPED_TRACE(nStallMs);
-        auto measuring = std::async(std::launch::async, [&] { return m_pApp->MeasureLag(); });
-        ASSERT_TRUE(Eventually([&] { return m_pApp->IsMeasuring(); }));
+        auto measuring = std::async(std::launch::async, [&] { return m_pEngine->MeasureLag(); });
+        ASSERT_TRUE(Eventually([&] { return m_pEngine->IsMeasuring(); }));
         PlatformClock::SleepForNs(PlatformClock::MsToNs(100));
         pCard->SetStalled(true);
         PlatformClock::SleepForNs(PlatformClock::MsToNs(nStallMs));

@@ -1,9 +1,9 @@
-// An application object whose capture thread runs against a scripted
+// An engine whose capture thread runs against a scripted
 // "KTX1:", set up and waiting for its first block.
 #pragma once
 
 #include "ScriptedDriver.h"
-#include "engine/TarvoApp.h"
+#include "engine/MeasureEngine.h"
 #include "platform/devio/DevIo.h"
 #include "tests/support/EngineProbe.h"
 
@@ -22,8 +22,8 @@ class CaptureFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(ActivateStreamDevice(u"KTX1:", m_pDriver, DEVCLASS_STREAM_DRIVER));
-        m_pApp = std::make_unique<CTarvoApp>();
-        ASSERT_TRUE(m_pApp->StartCaptureThread());
+        m_pEngine = std::make_unique<CMeasureEngine>();
+        ASSERT_TRUE(m_pEngine->StartCaptureThread());
         ASSERT_TRUE(m_pDriver->WaitForReads(0)); // set up, first read waiting
     }
 
@@ -31,7 +31,7 @@ protected:
         // Let every read return so that the thread sees the stop request.
         m_pDriver->SetMode(CScriptedDriver::Mode::Fail);
         Engine().m_bMeasuring = false;
-        m_pApp.reset();
+        m_pEngine.reset();
         DeactivateStreamDevice(u"KTX1:");
     }
 
@@ -51,7 +51,7 @@ protected:
         ASSERT_TRUE(m_pDriver->WaitForReads(nBefore + static_cast<int>(blocks.size())));
     }
 
-    EngineProbe Engine() const { return EngineProbe(*m_pApp); }
+    EngineProbe Engine() const { return EngineProbe(*m_pEngine); }
 
     std::vector<int16_t> History(int nChannel) {
         std::lock_guard guard(Engine().m_lock);
@@ -60,5 +60,5 @@ protected:
     }
 
     std::shared_ptr<CScriptedDriver> m_pDriver = std::make_shared<CScriptedDriver>();
-    std::unique_ptr<CTarvoApp> m_pApp;
+    std::unique_ptr<CMeasureEngine> m_pEngine;
 };

@@ -28,7 +28,7 @@ const Block kSilence = Filled(0);
 
 class CaptureWindow : public CaptureFixture {
 public:
-    ImpulseResult Analyse() { return m_pApp->AnalyseCaptureWindow(true); }
+    ImpulseResult Analyse() { return m_pEngine->AnalyseCaptureWindow(true); }
     CScriptedDriver& Driver() { return *m_pDriver; }
 
     // Not found, for this reason, and kept as the screen's last result.
@@ -36,9 +36,9 @@ public:
         EXPECT_FALSE(r.found);
         EXPECT_EQ(r.lagSeconds, 0.0);
         EXPECT_EQ(r.reason, reason) << ReasonWord(r.reason);
-        EXPECT_EQ(Engine().m_lagSeconds, 0.0);
-        ASSERT_NE(m_pApp->LastResult(), nullptr);
-        EXPECT_EQ(m_pApp->LastResult()->reason, reason);
+        EXPECT_EQ(m_pEngine->LagSeconds(), 0.0);
+        ASSERT_NE(m_pEngine->LastResult(), nullptr);
+        EXPECT_EQ(m_pEngine->LastResult()->reason, reason);
     }
 
     // The reference click in one block and the measured one in the next:
@@ -71,7 +71,7 @@ public:
 
 TEST_F(CaptureWindow, AnUnbrokenWindowGivesTheLag) {
     MeasureGoodWindow();
-    EXPECT_EQ(Engine().m_lagSeconds, (kBlockSamples + 100) * kInvSampleRate);
+    EXPECT_EQ(m_pEngine->LagSeconds(), (kBlockSamples + 100) * kInvSampleRate);
 }
 
 // The reference click arrives before the hole and the measured one after
@@ -181,11 +181,11 @@ TEST_F(CaptureWindow, AnAnalyserThatLeavesDuringTheWindowIsReportedMissing) {
 // comes first, since without it nothing can be measured at all.
 TEST_F(CaptureWindow, AClickThatWasNotPlayedIsRefusedAfterAMissingAnalyser) {
     Measure({{kSilence, PulseAt(100)}, {PulseAt(200), kSilence}});
-    ExpectNotFound(m_pApp->AnalyseCaptureWindow(false), MeasureReason::NoOutput);
+    ExpectNotFound(m_pEngine->AnalyseCaptureWindow(false), MeasureReason::NoOutput);
     RemoveDevice();
     Engine().m_capture.Begin();
     Engine().m_capture.End();
-    ExpectNotFound(m_pApp->AnalyseCaptureWindow(false), MeasureReason::NoAnalyser);
+    ExpectNotFound(m_pEngine->AnalyseCaptureWindow(false), MeasureReason::NoAnalyser);
 }
 
 // Through the engine, a silent channel is named: the analysis's own reason

@@ -1,4 +1,4 @@
-#include "engine/TarvoApp.h"
+#include "engine/MeasureEngine.h"
 #include "tests/support/EngineProbe.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@ struct Frames {
 
 class FillOutputBufferTest : public ::testing::Test {
 protected:
-    std::unique_ptr<CTarvoApp> m_pApp = std::make_unique<CTarvoApp>();
-    EngineProbe m_engine{*m_pApp};
+    std::unique_ptr<CMeasureEngine> m_pEngine = std::make_unique<CMeasureEngine>();
+    EngineProbe m_engine{*m_pEngine};
 };
 
 TEST_F(FillOutputBufferTest, ConstructionRegistersTheFillAndRendersTheClick) {
@@ -26,8 +26,8 @@ TEST_F(FillOutputBufferTest, ConstructionRegistersTheFillAndRendersTheClick) {
     EXPECT_EQ(m_engine.m_click[0], 3200);
     EXPECT_EQ(m_engine.m_click[21], 32000);
     EXPECT_EQ(m_engine.m_click[63], 31958);
-    EXPECT_EQ(m_engine.m_lagSeconds, 0.0);
-    EXPECT_EQ(AfxGetApp(), m_pApp.get());
+    EXPECT_EQ(m_pEngine->LastResult(), nullptr);
+    EXPECT_EQ(m_pEngine->LagSeconds(), 0.0);
 }
 
 TEST_F(FillOutputBufferTest, SilenceWhileNotMeasuringWhateverThePosition) {

@@ -5,12 +5,11 @@
 #include "drivers/scene/AcousticScene.h"
 #include "drivers/sim/SimAnalyser.h"
 #include "drivers/sim/SimWaveOut.h"
-#include "engine/TarvoApp.h"
+#include "engine/MeasureEngine.h"
 #include "measure/ResultText.h"
 #include "platform/afx/AfxMessageBox.h"
 #include "platform/clock/Clock.h"
 #include "platform/waveout/WaveOutBackend.h"
-#include "tests/support/EngineProbe.h"
 #include "tests/support/fault/FaultWaveOut.h"
 
 #include <gtest/gtest.h>
@@ -29,17 +28,17 @@ protected:
         ASSERT_TRUE(SelectWaveOutBackend(kSimWaveOutName));
         m_pAnalyser = MakeSimAnalyser(m_pScene);
         ASSERT_TRUE(InstallAnalyser(m_pAnalyser));
-        m_pApp = std::make_unique<CTarvoApp>();
-        ASSERT_TRUE(m_pApp->StartCaptureThread());
+        m_pEngine = std::make_unique<CMeasureEngine>();
+        ASSERT_TRUE(m_pEngine->StartCaptureThread());
         // Until the capture thread has sent its settings to the open device
         // (they take effect before its next read).
-        ASSERT_TRUE(m_pApp->WaitForCaptureSetUp(10000));
+        ASSERT_TRUE(m_pEngine->WaitForCaptureSetUp(10000));
     }
 
     void TearDown() override {
-        if (m_pApp) {
-            m_pApp->ExitInstance();
-            m_pApp.reset();
+        if (m_pEngine) {
+            m_pEngine->Shutdown();
+            m_pEngine.reset();
         }
         RemoveAnalyser(m_pAnalyser);
     }
@@ -50,7 +49,7 @@ protected:
 
     std::shared_ptr<CAcousticScene> m_pScene;
     std::shared_ptr<CAnalyserDriver> m_pAnalyser;
-    std::unique_ptr<CTarvoApp> m_pApp;
+    std::unique_ptr<CMeasureEngine> m_pEngine;
 };
 
 class MeasureLagTable : public MeasureThroughSim, public ::testing::WithParamInterface<double> {};
@@ -60,10 +59,10 @@ TEST_P(MeasureLagTable, MeasuresTheScenesLagToTheSample) {
     p.dRefDelayMs = 2.0;
     p.dMeasDelayMs = 2.0 + GetParam();
     Start(p);
-    const ImpulseResult r = m_pApp->MeasureLag();
+    const ImpulseResult r = m_pEngine->MeasureLag();
     EXPECT_TRUE(r.found);
     EXPECT_EQ(r.lagSeconds, Expected(p));
-    EXPECT_EQ(EngineProbe(*m_pApp).m_lagSeconds, Expected(p));
+    EXPECT_EQ(m_pEngine->LagSeconds(), Expected(p));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lags, MeasureLagTable, ::testing::Values(0.5, 10.0, 100.0, 500.0));
@@ -135,14 +134,14 @@ TEST_F(MeasureThroughSim, TheLongestLagHoldsWhenTheOutputIsLate) {
         p.dMeasDelayMs = (nRef + nLag) * 1000.0 / kSampleRate;
         m_pScene->SetParams(p);
         ASSERT_EQ(p.MeasDelaySamples() - nRef, nLag);
-        const ImpulseResult r = m_pApp->MeasureLag();
+        const ImpulseResult r = m_pEngine->MeasureLag();
         ASSERT_TRUE(r.found) << ReasonWord(r.reason);
         EXPECT_EQ(r.lagSamples, nLag);
         EXPECT_EQ(r.longestLagSamples, nLongest);
     }
     p.dMeasDelayMs = (nRef + nLongest + 2000) * 1000.0 / kSampleRate;
     m_pScene->SetParams(p);
-    const ImpulseResult r = m_pApp->MeasureLag();
+    const ImpulseResult r = m_pEngine->MeasureLag();
     EXPECT_FALSE(r.found);
     EXPECT_EQ(r.reason, MeasureReason::BeyondWindow) << ReasonWord(r.reason);
     UnregisterWaveOutBackend("late");
@@ -152,7 +151,7 @@ TEST_F(MeasureThroughSim, TwoMeasurementsInARowBothGiveTheLag) {
     SceneParams p; // the default scene: 10 ms
     Start(p);
     for (int i = 0; i < 2; ++i) {
-        const ImpulseResult r = m_pApp->MeasureLag();
+        const ImpulseResult r = m_pEngine->MeasureLag();
         EXPECT_TRUE(r.found) << i;
         EXPECT_EQ(r.lagSeconds, 441 * kInvSampleRate) << i;
     }
@@ -167,13 +166,13 @@ TEST_F(MeasureThroughSim, AMeasurementWhileTheLastClickPlaysOutGivesTheLag) {
     const auto pOutput = RegisterFaultWaveOut(std::make_shared<CSimWaveOutBackend>(m_pScene));
     ASSERT_TRUE(SelectWaveOutBackend(kFaultWaveOutName));
     pOutput->HoldPlayed(true);
-    EXPECT_TRUE(m_pApp->MeasureLag().found);
+    EXPECT_TRUE(m_pEngine->MeasureLag().found);
     // The device hands the buffers back a third of a second later.
     std::thread slowDevice([&pOutput] {
         Sleep(300);
         pOutput->HoldPlayed(false);
     });
-    const ImpulseResult r = m_pApp->MeasureLag();
+    const ImpulseResult r = m_pEngine->MeasureLag();
     slowDevice.join();
     EXPECT_TRUE(r.found);
     EXPECT_EQ(r.lagSeconds, 441 * kInvSampleRate);
@@ -184,10 +183,10 @@ TEST_F(MeasureThroughSim, ASilentSceneIsNotFound) {
     p.dLevelDb = -120.0; // the click does not reach the microphones
     p.bNoise = false;
     Start(p);
-    const ImpulseResult r = m_pApp->MeasureLag();
+    const ImpulseResult r = m_pEngine->MeasureLag();
     EXPECT_FALSE(r.found);
     EXPECT_EQ(r.reason, MeasureReason::NoClick2) << ReasonWord(r.reason);
-    EXPECT_EQ(EngineProbe(*m_pApp).m_lagSeconds, 0.0);
+    EXPECT_EQ(m_pEngine->LagSeconds(), 0.0);
 }
 
 // Each way a room can go wrong gives its own reason, so that the screen
@@ -210,11 +209,11 @@ TEST_F(MeasureThroughSim, EachFaultyRoomGivesItsOwnReason) {
         p.dRefDelayMs = room.dRefDelayMs;
         p.dMeasDelayMs = room.dMeasDelayMs;
         m_pScene->SetParams(p);
-        const ImpulseResult r = m_pApp->MeasureLag();
+        const ImpulseResult r = m_pEngine->MeasureLag();
         EXPECT_FALSE(r.found);
         EXPECT_EQ(r.reason, room.reason) << ReasonWord(r.reason);
-        ASSERT_NE(m_pApp->LastResult(), nullptr);
-        EXPECT_EQ(m_pApp->LastResult()->reason, room.reason);
+        ASSERT_NE(m_pEngine->LastResult(), nullptr);
+        EXPECT_EQ(m_pEngine->LastResult()->reason, room.reason);
     }
 }
 
@@ -237,18 +236,18 @@ TEST_F(MeasureThroughSim, AClickThatCouldNotBePlayedIsNoOutput) {
     (void)AfxSetMessageBoxPresenter(&boxes);
     RegisterNullWaveOut(); // plays at a device's pace, where nothing hears it
     ASSERT_TRUE(SelectWaveOutBackend(kNullWaveOutName));
-    ImpulseResult r = m_pApp->MeasureLag();
+    ImpulseResult r = m_pEngine->MeasureLag();
     EXPECT_FALSE(r.found);
     EXPECT_EQ(r.reason, MeasureReason::NoOutput) << ReasonWord(r.reason);
     // An output that cannot be opened at all: start says so in its box.
     const auto pOutput = RegisterFaultWaveOut(std::make_shared<CSimWaveOutBackend>(m_pScene));
     ASSERT_TRUE(SelectWaveOutBackend(kFaultWaveOutName));
     pOutput->FailCall(WaveOutOp::Open, MMSYSERR_ALLOCATED);
-    r = m_pApp->MeasureLag();
+    r = m_pEngine->MeasureLag();
     EXPECT_EQ(r.reason, MeasureReason::NoOutput) << ReasonWord(r.reason);
     EXPECT_EQ(boxes.m_texts.size(), 1u);
     // Through the same output working again, the lag is back.
-    r = m_pApp->MeasureLag();
+    r = m_pEngine->MeasureLag();
     EXPECT_TRUE(r.found);
     EXPECT_EQ(r.reason, MeasureReason::None);
     (void)AfxSetMessageBoxPresenter(nullptr);
@@ -265,21 +264,21 @@ TEST_F(MeasureThroughSim, AReferenceThatNeverArrivesIsNotFound) {
     p.dRefDelayMs = 950.0;
     p.dMeasDelayMs = 100.0;
     Start(p);
-    const ImpulseResult r = m_pApp->MeasureLag();
+    const ImpulseResult r = m_pEngine->MeasureLag();
     EXPECT_FALSE(r.found);
     EXPECT_EQ(r.reason, MeasureReason::NoClick2) << ReasonWord(r.reason);
-    EXPECT_EQ(EngineProbe(*m_pApp).m_lagSeconds, 0.0);
+    EXPECT_EQ(m_pEngine->LagSeconds(), 0.0);
 }
 
 TEST_F(MeasureThroughSim, AnAnalyserGoneAfterAGoodMeasurementIsNotFound) {
     SceneParams p; // the default scene: 10 ms
     Start(p);
-    ASSERT_TRUE(m_pApp->MeasureLag().found);
+    ASSERT_TRUE(m_pEngine->MeasureLag().found);
     ASSERT_TRUE(RemoveAnalyser(m_pAnalyser));
-    const ImpulseResult r = m_pApp->MeasureLag();
+    const ImpulseResult r = m_pEngine->MeasureLag();
     EXPECT_FALSE(r.found);
     EXPECT_EQ(r.reason, MeasureReason::NoAnalyser) << ReasonWord(r.reason);
-    EXPECT_EQ(EngineProbe(*m_pApp).m_lagSeconds, 0.0);
+    EXPECT_EQ(m_pEngine->LagSeconds(), 0.0);
 }
 
 } // namespace

@@ -3,10 +3,10 @@
 // analyser and output behind them, and the test injecting taps and keys as
 // a person would. The test reads the program's state only on the UI thread
 // (RunOnUi), so that it races with nothing.
+#include "app/TarvoApp.h"
 #include "drivers/headless/HeadlessHost.h"
 #include "drivers/install/DriverBootstrap.h"
 #include "drivers/sim/SimAnalyser.h"
-#include "engine/TarvoApp.h"
 #include "measure/ResultText.h"
 #include "platform/afx/AfxRes.h"
 #include "res/TarvoResources.h"
@@ -79,7 +79,7 @@ protected:
         m_dwUiThread = started.get_future().get();
         ASSERT_NE(m_dwUiThread, 0u);
         if (config.input != InputKind::None) {
-            ASSERT_TRUE(m_pApp->WaitForCaptureSetUp(10000));
+            ASSERT_TRUE(m_pApp->Engine().WaitForCaptureSetUp(10000));
         }
     }
 
@@ -117,13 +117,13 @@ protected:
     void RecordFrame() {
         CMainFrame* pFrame = Frame();
         CTarvoView* pView = pFrame != nullptr ? View() : nullptr;
-        if (m_pApp->IsMeasuring() && m_bTapWhileMeasuring.exchange(false)) {
+        if (m_pApp->Engine().IsMeasuring() && m_bTapWhileMeasuring.exchange(false)) {
             m_host.Tap(76, 480); // lands while the UI thread sleeps in the window
         }
         const bool bPanel = pView != nullptr && pView->m_pPanel != nullptr;
         std::lock_guard guard(m_framesMutex);
         m_frames.push_back(
-            {m_pApp->IsMeasuring(),
+            {m_pApp->Engine().IsMeasuring(),
              bPanel ? pView->m_pPanel->m_pStatus->m_strText.ToUtf8() : std::string(),
              bPanel ? pView->m_pPanel->m_pReason->m_strText.ToUtf8() : std::string()});
     }
@@ -347,8 +347,8 @@ TEST_F(ProgramFixture, WithoutTheAnalyserTheLightIsDarkAndTheReasonSaysSo) {
     EXPECT_EQ(result.reason, NoAnalyserText());
     EXPECT_FALSE(result.bLightLit);
     RunOnUi([&] {
-        ASSERT_NE(m_pApp->LastResult(), nullptr);
-        EXPECT_EQ(m_pApp->LastResult()->reason, MeasureReason::NoAnalyser);
+        ASSERT_NE(m_pApp->Engine().LastResult(), nullptr);
+        EXPECT_EQ(m_pApp->Engine().LastResult()->reason, MeasureReason::NoAnalyser);
     });
 }
 
@@ -467,7 +467,13 @@ TEST_F(ProgramFixture, ControlCCopiesTheShownLagOrRefusalAndNothingWithoutOne) {
     WaitForTickAfter([&](const Screen& s) { return s.nTicks > nTicks + 1; });
     EXPECT_EQ(m_host.ClipboardText(),
               "Error - Increase Volume\nThe click could not be played: check the audio output");
-    RunOnUi([&] { EngineProbe(*m_pApp).m_lagSeconds = 0.01; }); // as a found 10 ms lag leaves it
+    RunOnUi([&] { // as a found 10 ms lag leaves it
+        EngineProbe engine(m_pApp->Engine());
+        engine.m_lastResult.found = true;
+        engine.m_lastResult.lagSeconds = 0.01;
+        engine.m_lastResult.lagSamples = 441;
+        engine.m_lastResult.reason = MeasureReason::None;
+    });
     Key('C', true);
     const std::string lagLine = "10.0 ms, 11.32 ft, 3.45 m";
     for (int i = 0; i < 2000 && m_host.ClipboardText() != lagLine; ++i) {

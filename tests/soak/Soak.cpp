@@ -27,7 +27,7 @@
 #include "drivers/scene/AcousticScene.h"
 #include "drivers/sim/SimAnalyser.h"
 #include "drivers/sim/SimWaveOut.h"
-#include "engine/TarvoApp.h"
+#include "engine/MeasureEngine.h"
 #include "measure/ResultText.h"
 #include "tests/support/EngineProbe.h"
 #include "tests/support/KernelTesting.h"
@@ -266,7 +266,7 @@ struct World {
     std::shared_ptr<CAcousticScene> pScene;
     std::shared_ptr<SimCaptureFaults> pFaults = std::make_shared<SimCaptureFaults>();
     std::shared_ptr<CAnalyserDriver> pAnalyser;
-    std::unique_ptr<CTarvoApp> pApp;
+    std::unique_ptr<CMeasureEngine> pEngine;
 };
 
 bool SetUp(World& world) {
@@ -277,8 +277,8 @@ bool SetUp(World& world) {
         std::printf("soak: the simulated devices could not be put in place\n");
         return false;
     }
-    world.pApp = std::make_unique<CTarvoApp>();
-    if (!world.pApp->StartCaptureThread() || !world.pApp->WaitForCaptureSetUp(10000)) {
+    world.pEngine = std::make_unique<CMeasureEngine>();
+    if (!world.pEngine->StartCaptureThread() || !world.pEngine->WaitForCaptureSetUp(10000)) {
         std::printf("soak: the capture thread did not set the analyser up\n");
         return false;
     }
@@ -319,11 +319,11 @@ bool RunSoak(World& world, int nMeasurements, std::mt19937& rng, ProgressWatch& 
         ImpulseResult r;
         if (bFaulted) {
             const CSoakFault fault(rng, world.pFaults, world.pAnalyser);
-            r = world.pApp->MeasureLag();
+            r = world.pEngine->MeasureLag();
             ++nFaulted;
             nFaultRefused += r.reason == MeasureReason::CaptureGap ? 1 : 0;
         } else {
-            r = world.pApp->MeasureLag();
+            r = world.pEngine->MeasureLag();
         }
         watch.Tick();
         const int nTruth = TrueLagSamples(p);
@@ -401,7 +401,7 @@ struct PlugState {
 
 void PlugCycles(World& world, int nCycles, unsigned nSeed, PlugState& state, ProgressWatch& watch) {
     std::mt19937 rng(nSeed * 7919u + 1u);
-    CKtxInputDevice& device = EngineProbe(*world.pApp).m_inputDevice;
+    CKtxInputDevice& device = EngineProbe(*world.pEngine).m_inputDevice;
     for (int c = 0; c < nCycles; ++c) {
         // Now and then long enough in place for whole measurements.
         if (c % 5 == 4) {
@@ -458,7 +458,7 @@ bool RunHotPlug(World& world, int nCycles, unsigned nSeed, std::mt19937& rng,
     // Warm-up: the output's and the device's threads and queues are made
     // on first use.
     for (int i = 0; i < 3; ++i) {
-        world.pApp->MeasureLag();
+        world.pEngine->MeasureLag();
     }
     const ProcessStats start = TakeStats();
     PlugState state;
@@ -470,8 +470,8 @@ bool RunHotPlug(World& world, int nCycles, unsigned nSeed, std::mt19937& rng,
         world.pScene->SetParams(p);
         SleepMs(rng, 0, 200);
         const int64_t nBefore = state.nEvents;
-        const bool bOpen = EngineProbe(*world.pApp).m_inputDevice.IsOpen();
-        const ImpulseResult r = world.pApp->MeasureLag();
+        const bool bOpen = EngineProbe(*world.pEngine).m_inputDevice.IsOpen();
+        const ImpulseResult r = world.pEngine->MeasureLag();
         const bool bClean = bOpen && nBefore % 2 == 0 && state.nEvents == nBefore;
         ++nMeasured;
         nFound += r.found ? 1 : 0;
@@ -489,10 +489,10 @@ bool RunHotPlug(World& world, int nCycles, unsigned nSeed, std::mt19937& rng,
     plugger.join();
     // Back for good: a few more, which must all be exact.
     for (int i = 0; i < 5; ++i) {
-        (void)EngineProbe(*world.pApp).m_inputDevice.WaitUntilOpen(5000);
+        (void)EngineProbe(*world.pEngine).m_inputDevice.WaitUntilOpen(5000);
         const SceneParams p = RandomScene(rng);
         world.pScene->SetParams(p);
-        const ImpulseResult r = world.pApp->MeasureLag();
+        const ImpulseResult r = world.pEngine->MeasureLag();
         ++nMeasured;
         ++nClean;
         nFound += r.found ? 1 : 0;
@@ -547,13 +547,13 @@ int main(int argc, char** argv) {
             bPassed = RunHotPlug(world, options.nCycles, options.nSeed, rng, watch) && bPassed;
         }
     }
-    const int nExit = world.pApp->ExitInstance();
-    if (!world.pApp->CaptureThreadEnded(5000)) {
+    world.pEngine->Shutdown();
+    if (!world.pEngine->CaptureThreadEnded(5000)) {
         std::printf("soak: the capture thread did not end\n");
-        return world.pApp->FinishProcess(1);
+        return world.pEngine->FinishProcess(1);
     }
-    world.pApp.reset();
+    world.pEngine.reset();
     RemoveAnalyser(world.pAnalyser);
     std::printf("soak: %s\n", bPassed ? "passed" : "FAILED");
-    return bPassed ? nExit : 1;
+    return bPassed ? 0 : 1;
 }

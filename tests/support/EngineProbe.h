@@ -1,19 +1,20 @@
-// The application object's inner state, by the names the engine gives it,
-// for tests that set up or check what the program itself never exposes:
-// the histories under their lock, the flags, the click and its position,
-// the output's fill registration, the stored lag and the input device.
+// The engine's inner state, by the names the engine gives it, for tests
+// that set up or check what the program itself never exposes: the
+// histories under their lock, the flags, the click and its position, the
+// output's fill registration, the stored result and the input device.
 #pragma once
 
-#include "engine/TarvoApp.h"
+#include "engine/MeasureEngine.h"
 
 struct EngineProbe {
-    explicit EngineProbe(CTarvoApp& app)
-        : m_inputDevice(app.m_inputDevice), m_capture(app.m_capture),
-          m_history1(app.m_capture.m_history1), m_history2(app.m_capture.m_history2),
-          m_bStopCapture(app.m_capture.m_bStopCapture), m_lock(app.m_capture.m_lock),
-          m_bMeasuring(app.m_capture.m_bMeasuring), m_player(app.m_player),
-          m_waveOut(app.m_player.m_waveOut), m_lagSeconds(app.m_lagSeconds),
-          m_clickPos(app.m_player.m_clickPos), m_click(app.m_player.m_click) {}
+    explicit EngineProbe(CMeasureEngine& engine)
+        : m_inputDevice(engine.m_inputDevice), m_capture(engine.m_capture),
+          m_history1(engine.m_capture.m_history1), m_history2(engine.m_capture.m_history2),
+          m_bStopCapture(engine.m_capture.m_bStopCapture), m_lock(engine.m_capture.m_lock),
+          m_bMeasuring(engine.m_capture.m_bMeasuring), m_player(engine.m_player),
+          m_waveOut(engine.m_player.m_waveOut), m_lastResult(engine.m_lastResult),
+          m_bHaveResult(engine.m_bHaveResult), m_clickPos(engine.m_player.m_clickPos),
+          m_click(engine.m_player.m_click) {}
 
     CKtxInputDevice& m_inputDevice;
     CCaptureWindow& m_capture;
@@ -24,7 +25,8 @@ struct EngineProbe {
     std::atomic<bool>& m_bMeasuring;
     CClickPlayer& m_player;
     CWaveOutThread& m_waveOut;
-    double& m_lagSeconds;
+    ImpulseResult& m_lastResult;
+    bool& m_bHaveResult;
     std::atomic<int32_t>& m_clickPos;
     const int16_t (&m_click)[kClickSamples];
 };

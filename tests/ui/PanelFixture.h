@@ -5,12 +5,12 @@
 #pragma once
 
 #include "measure/ImpulseResult.h"
+#include "measure/MeasureSource.h"
 #include "platform/afx/AfxResource.h"
 #include "res/TarvoResources.h"
 #include "tests/gdi/GdiTestSupport.h"
 #include "tests/gdi/PngFile.h"
 #include "ui/MeasurePanel.h"
-#include "ui/MeasureSource.h"
 #include "ui/PowerLight.h"
 #include "ui/SkinPanel.h"
 #include "ui/SkinWrapText.h"
@@ -104,7 +104,6 @@ inline ImpulseResult FoundWith(MeasureWarning warning) {
 // none), whether the analyser is there.
 class CFakeMeasureSource : public CMeasureSource {
 public:
-    double LagSeconds() const override { return m_bHaveResult ? m_result.lagSeconds : 0.0; }
     bool IsMeasuring() const override { return false; }
     const ImpulseResult* LastResult() const override { return m_bHaveResult ? &m_result : nullptr; }
     bool AnalyserPresent() const override { return m_bPresent; }

@@ -1,25 +1,24 @@
-// The application object: the measurement engine. It owns the analyser
-// input, the capture window with its thread, the click player, and the
-// last result, and runs a measurement from the click to the stored result.
+// The measurement engine: it owns the analyser input, the capture window
+// with its thread, the click player, and the last result, and runs a
+// measurement from the click to the stored result. It knows nothing of
+// windows or of the application object: the program hands it to the screen,
+// the headless run and --measure as their CMeasureSource.
 #pragma once
 
 #include "device/KtxInputDevice.h"
 #include "engine/CaptureWindow.h"
 #include "engine/ClickPlayer.h"
-#include "platform/afx/CWinApp.h"
-#include "ui/MeasureSource.h"
+#include "measure/MeasureSource.h"
 
-class CTarvoApp : public CWinApp, public CMeasureSource {
+class CMeasureEngine : public CMeasureSource {
 public:
-    CTarvoApp();
-    ~CTarvoApp() override;
+    CMeasureEngine() = default;
+    // The capture window stops and waits for its thread before the device
+    // it reads is destroyed.
+    ~CMeasureEngine() override = default;
+    CMeasureEngine(const CMeasureEngine&) = delete;
+    CMeasureEngine& operator=(const CMeasureEngine&) = delete;
 
-    // Builds the window set from the document template and starts the
-    // capture thread.
-    BOOL InitInstance() override;
-    int ExitInstance() override;
-
-    double LagSeconds() const override { return m_lagSeconds; }
     bool IsMeasuring() const override { return m_capture.IsOpen(); }
     const ImpulseResult* LastResult() const override {
         return m_bHaveResult ? &m_lastResult : nullptr;
@@ -33,10 +32,10 @@ public:
     // the button's OnStartStop runs it: resets the click, lets the screen
     // show "Measuring" (pShowMeasuring, may be null), opens the capture
     // window, plays the click, closes the window, analyses the histories
-    // and stores the lag and the result. Runs on the UI thread and blocks it
-    // for the window. A click that could not be played (the output did not
-    // start, or plays where nothing can hear it) gives no lag, whatever the
-    // window picked up.
+    // and stores the result. Runs on the UI thread and blocks it for the
+    // window. A click that could not be played (the output did not start, or
+    // plays where nothing can hear it) gives no lag, whatever the window
+    // picked up.
     ImpulseResult MeasureLag(void (*pfnShowMeasuring)(void*) = nullptr,
                              void* pContext = nullptr) override;
 
@@ -50,7 +49,7 @@ public:
     static constexpr DWORD kQuietWaitMs = 3000;
 
     // Analyses the closed capture window (see CCaptureWindow) and stores
-    // m_lagSeconds and the result.
+    // the result.
     ImpulseResult AnalyseCaptureWindow(bool bClickPlayed);
 
     // The last measurement's window, for --measure --save.
@@ -67,14 +66,19 @@ public:
     }
     bool StartCaptureThread() { return m_capture.StartCaptureThread(); }
 
+    // The shutdown's first step: stops the output and asks the capture
+    // thread to stop, then waits for its acknowledgement, in polls of a
+    // tenth of a second, for at most two and a half seconds. A thread
+    // stuck in a device read never acknowledges; FinishProcess deals with
+    // it.
+    void Shutdown();
+
     // The last step of the program: returns nExitCode when the capture
     // thread has ended, so that static destruction may run. A thread that
     // acknowledged the stop only has to return, so it is given a moment.
     // One that never acknowledged may still be inside a device read that
     // uses this object: the process then ends at once with that code.
     int FinishProcess(int nExitCode) const;
-
-    DECLARE_MESSAGE_MAP()
 
 private:
     friend struct EngineProbe;
@@ -84,9 +88,8 @@ private:
     CKtxInputDevice m_inputDevice;
     CCaptureWindow m_capture{m_inputDevice};
     CClickPlayer m_player{m_capture.OpenFlag()};
-    // Seconds; 0.0 before the first measurement and after a failed one.
-    double m_lagSeconds = 0.0;
-    // The last measurement's whole result, for the screen's reason line.
+    // The last measurement's whole result, the one copy of it: the lag the
+    // screen shows and the reason line under it both come from here.
     ImpulseResult m_lastResult;
     bool m_bHaveResult = false;
 };

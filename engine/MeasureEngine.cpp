@@ -1,21 +1,13 @@
-#include "engine/TarvoApp.h"
+#include "engine/MeasureEngine.h"
 
-#include "platform/afx/AfxRes.h"
-#include "platform/afx/CDocTemplate.h"
 #include "platform/clock/Clock.h"
 #include "platform/kernel/Kernel.h"
-#include "shell/MainFrame.h"
-#include "shell/TarvoDoc.h"
-#include "ui/TarvoView.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
 namespace {
-
-constexpr UINT kMainFrameResource = 128;
 
 constexpr int kExitPolls = 25;
 constexpr DWORD kExitPollMs = 100;
@@ -29,43 +21,7 @@ constexpr DWORD kLateCaptureMs = 1500;
 
 } // namespace
 
-CTarvoApp::CTarvoApp() : CWinApp(nullptr) {}
-
-// The capture window stops and waits for its thread before the device it
-// reads is destroyed.
-CTarvoApp::~CTarvoApp() = default;
-
-constinit const AFX_MSGMAP_ENTRY CTarvoApp::messageEntries[] = {
-    Command<ID_FILE_NEW, &CWinApp::OnFileNew>(),
-    Command<ID_FILE_OPEN, &CWinApp::OnFileOpen>(),
-};
-constinit const AFX_MSGMAP CTarvoApp::messageMap{&CWinApp::messageMap, messageEntries};
-
-BOOL CTarvoApp::InitInstance() {
-    // The handheld shell's initialisation call has no counterpart here.
-    SetRegistryKey(u"Movrane Technologies"); // nothing is stored under it
-    auto* pTemplate =
-        new (std::nothrow) CSingleDocTemplate(kMainFrameResource, RUNTIME_CLASS(CTarvoDoc),
-                                              RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CTarvoView));
-    if (pTemplate == nullptr) {
-        return FALSE;
-    }
-    pTemplate->SetViewFactory([this]() -> CView* { return new (std::nothrow) CTarvoView(this); });
-    AddDocTemplate(pTemplate);
-    CCommandLineInfo cmdInfo;
-    ParseCommandLine(cmdInfo);
-    if (!ProcessShellCommand(cmdInfo)) {
-        return FALSE;
-    }
-    m_pMainWnd->ShowWindow(SW_SHOW);
-    m_pMainWnd->UpdateWindow();
-    // Nothing is reported if it cannot start: every measurement then ends
-    // with the error status.
-    (void)StartCaptureThread();
-    return TRUE;
-}
-
-int CTarvoApp::ExitInstance() {
+void CMeasureEngine::Shutdown() {
     m_player.Stop();
     m_capture.RequestStop();
     // Sleep first: the thread acknowledges only at the bottom of its loop.
@@ -75,10 +31,9 @@ int CTarvoApp::ExitInstance() {
             break;
         }
     }
-    return CWinApp::ExitInstance();
 }
 
-int CTarvoApp::FinishProcess(int nExitCode) const {
+int CMeasureEngine::FinishProcess(int nExitCode) const {
     const bool bAcknowledged = m_capture.StopAcknowledged();
     if (!CaptureThreadEnded(bAcknowledged ? kAcknowledgedJoinMs : 0)) {
         std::fflush(nullptr);
@@ -87,7 +42,7 @@ int CTarvoApp::FinishProcess(int nExitCode) const {
     return nExitCode;
 }
 
-ImpulseResult CTarvoApp::MeasureLag(void (*pfnShowMeasuring)(void*), void* pContext) {
+ImpulseResult CMeasureEngine::MeasureLag(void (*pfnShowMeasuring)(void*), void* pContext) {
     m_player.Rewind();
     if (pfnShowMeasuring != nullptr) {
         pfnShowMeasuring(pContext); // the UI thread is about to block: no tick could show it
@@ -132,10 +87,8 @@ ImpulseResult CTarvoApp::MeasureLag(void (*pfnShowMeasuring)(void*), void* pCont
     return AnalyseCaptureWindow(bStarted && m_player.PlayedWholeClick());
 }
 
-ImpulseResult CTarvoApp::AnalyseCaptureWindow(bool bClickPlayed) {
-    const ImpulseResult result = m_capture.Analyse(bClickPlayed);
-    m_lagSeconds = result.found ? result.lagSeconds : 0.0;
-    m_lastResult = result;
+ImpulseResult CMeasureEngine::AnalyseCaptureWindow(bool bClickPlayed) {
+    m_lastResult = m_capture.Analyse(bClickPlayed);
     m_bHaveResult = true;
-    return result;
+    return m_lastResult;
 }

@@ -3,7 +3,7 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps deps-build build test deb run run-alsa bench soak soak-short fuzz fuzz-short asan tsan format check-format check-layering hooks clean
+.PHONY: all deps deps-build build test deb run run-alsa bench soak soak-short fuzz fuzz-short asan tsan format check-format check-layering check-sizes hooks clean
 
 all: build
 
@@ -102,11 +102,14 @@ check-format:
 check-layering:
 	@tools/check-layering.sh
 
-# A pre-commit hook that runs the fast checks (format, layering).
+check-sizes:
+	@tools/check-sizes.sh
+
+# A pre-commit hook that runs the fast checks (format, layering, sizes).
 hooks:
 	@hooks_dir=$$(git rev-parse --git-path hooks) && mkdir -p "$$hooks_dir" && \
 	ln -sf "$$(pwd)/tools/hooks/pre-commit" "$$hooks_dir/pre-commit" && \
-	echo "hooks: pre-commit runs tools/check-format.sh and tools/check-layering.sh"
+	echo "hooks: pre-commit runs tools/check-format.sh, tools/check-layering.sh and tools/check-sizes.sh"
 
 clean:
 	rm -rf build build-asan build-tsan

@@ -141,6 +141,23 @@ TEST(AnalyseImpulseRoom, LoudspeakerInAQuietRoom) {
     }
 }
 
+// Noise 30 to 35 dB under the direct sound moves each input's half by a
+// sample or so, and more where it raises the top the half is taken from: in
+// this classroom (drawn from the generator's state below) pink noise lifts the
+// reference's top an eighth above its click's own, and the two halves gave a
+// "Done" 3.3 samples short. The lag read from the whole of both rises does
+// not move so; it stands where the halves stray from it.
+TEST(AnalyseImpulseRoom, NoiseThatMovesTheHalvesIsCaughtByTheRises) {
+    testwindows::Rng rng(7372584263486134111ULL);
+    roomwindows::Renderer renderer;
+    roomwindows::Window w;
+    renderer.Render(roomwindows::DrawSpec(rng, Class::Classroom, 35.0), rng, w);
+    const ImpulseResult r = AnalyseImpulse(w.ch1.data(), w.ch2.data(), w.nWindow);
+    ASSERT_TRUE(r.found) << static_cast<int>(r.reason);
+    EXPECT_LE(std::abs(r.lagSamples - w.dTruth), 3.0) << r.lagSamples << " for " << w.dTruth;
+    EXPECT_EQ(r.lagSamples, r.channel1.arrival - r.channel2.arrival);
+}
+
 // A click a second after the last, in a hall whose sound takes 2.5 s to
 // fall by 60 dB: the window opens on the last click's tail. A window that is
 // refused says to wait a moment, not that the room is noisy.

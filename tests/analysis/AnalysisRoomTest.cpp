@@ -141,21 +141,34 @@ TEST(AnalyseImpulseRoom, LoudspeakerInAQuietRoom) {
     }
 }
 
-// Noise 30 to 35 dB under the direct sound moves each input's half by a
-// sample or so, and more where it raises the top the half is taken from: in
-// this classroom (drawn from the generator's state below) pink noise lifts the
-// reference's top an eighth above its click's own, and the two halves gave a
-// "Done" 3.3 samples short. The lag read from the whole of both rises does
-// not move so; it stands where the halves stray from it.
-TEST(AnalyseImpulseRoom, NoiseThatMovesTheHalvesIsCaughtByTheRises) {
-    testwindows::Rng rng(7372584263486134111ULL);
+// Room windows (each drawn from the generator's state given) that gave a
+// "Done" more than 3 samples off:
+// - noise 35 dB under the direct sound in a classroom: pink noise lifts the
+//   reference's top an eighth above its click's own, and the two halves gave
+//   a lag 3.3 samples short. The lag read from the whole of both rises does
+//   not move so; it stands where the halves stray from it;
+// - something in the direct path: the loudest reflection comes 1,038 samples
+//   (8 m) after the direct sound, further than the first path was looked
+//   for, and the lag was a weaker reflection's, 144 samples late.
+TEST(AnalyseImpulseRoom, WindowsThatGaveAWrongDone) {
+    struct Case {
+        uint64_t nState;
+        Class cls;
+        double dSnrDb;
+    };
+    const Case cases[] = {{7372584263486134111ULL, Class::Classroom, 35.0},
+                          {13695925238513120177ULL, Class::WeakDirect, 40.0}};
     roomwindows::Renderer renderer;
     roomwindows::Window w;
-    renderer.Render(roomwindows::DrawSpec(rng, Class::Classroom, 35.0), rng, w);
-    const ImpulseResult r = AnalyseImpulse(w.ch1.data(), w.ch2.data(), w.nWindow);
-    ASSERT_TRUE(r.found) << static_cast<int>(r.reason);
-    EXPECT_LE(std::abs(r.lagSamples - w.dTruth), 3.0) << r.lagSamples << " for " << w.dTruth;
-    EXPECT_EQ(r.lagSamples, r.channel1.arrival - r.channel2.arrival);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(roomwindows::ClassName(c.cls));
+        testwindows::Rng rng(c.nState);
+        renderer.Render(roomwindows::DrawSpec(rng, c.cls, c.dSnrDb), rng, w);
+        const ImpulseResult r = AnalyseImpulse(w.ch1.data(), w.ch2.data(), w.nWindow);
+        ASSERT_TRUE(r.found) << static_cast<int>(r.reason);
+        EXPECT_LE(std::abs(r.lagSamples - w.dTruth), 3.0) << r.lagSamples << " for " << w.dTruth;
+        EXPECT_EQ(r.lagSamples, r.channel1.arrival - r.channel2.arrival);
+    }
 }
 
 // A click a second after the last, in a hall whose sound takes 2.5 s to

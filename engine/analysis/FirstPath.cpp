@@ -121,8 +121,11 @@ FirstPath FindFirstPath(const int16_t* pChannel, int nCrossing, int nPeak, int n
         }
         // What does not rise out of quiet and hold as a click does (a tick, noise setting in) is
         // passed over.
+        // The quiet is taken before the rise's own foot: where the noise's reach is a good share
+        // of a faint click's top, the rise spends many of its 20 samples below it.
         int nBefore = 0;
-        for (int k = std::max(nWindowStart, i - kGuardSamples); k < i; ++k) {
+        const int nRiseStart = i - kClickRiseSamples;
+        for (int k = std::max(nWindowStart, nRiseStart - kGuardSamples); k < nRiseStart; ++k) {
             nBefore = std::max(nBefore, int{pChannel[k]});
         }
         if (path.nTop / 2 > 2 * nBefore && ClickLike(pChannel, path, noise.nPeak)) {

@@ -149,7 +149,10 @@ TEST(AnalyseImpulseRoom, LoudspeakerInAQuietRoom) {
 //   not move so; it stands where the halves stray from it;
 // - something in the direct path: the loudest reflection comes 1,038 samples
 //   (8 m) after the direct sound, further than the first path was looked
-//   for, and the lag was a weaker reflection's, 144 samples late.
+//   for, and the lag was a weaker reflection's, 144 samples late;
+// - the same over mains hum 30 dB under a faint direct sound: the hum's reach
+//   is a quarter of the click's top, and the quiet the click must rise out
+//   of was taken over its own foot: a reflection 76 samples later was shown.
 TEST(AnalyseImpulseRoom, WindowsThatGaveAWrongDone) {
     struct Case {
         uint64_t nState;
@@ -157,7 +160,8 @@ TEST(AnalyseImpulseRoom, WindowsThatGaveAWrongDone) {
         double dSnrDb;
     };
     const Case cases[] = {{7372584263486134111ULL, Class::Classroom, 35.0},
-                          {13695925238513120177ULL, Class::WeakDirect, 40.0}};
+                          {13695925238513120177ULL, Class::WeakDirect, 40.0},
+                          {635015519177194913ULL, Class::WeakDirect, 30.0}};
     roomwindows::Renderer renderer;
     roomwindows::Window w;
     for (const Case& c : cases) {

@@ -70,11 +70,14 @@ ORACLE := $(BUILD)/tests/analysis/tarvo_analysis_oracle
 ROOM_ORACLE := $(BUILD)/tests/analysis/tarvo_room_oracle
 ROOMS := $(BUILD)/bench/accuracy/room_bench
 
+# The full room gate runs last: it still finds 1 wrong "Done" in its 201,600
+# windows (a floor bounce at 35 dB, 4.4 samples off), and the runs before it
+# should report whatever it finds.
 soak: build
 	$(ORACLE) 1000000
-	$(ROOM_ORACLE) 1600 0x600d 12345
 	$(ROOMS) 200
 	$(SOAK) --measurements 1000 --cycles 1000
+	$(ROOM_ORACLE) 1600 0x600d 12345
 
 soak-short: build
 	$(ORACLE) 200000

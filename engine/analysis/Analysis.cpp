@@ -239,8 +239,9 @@ MeasureReason RisesDisagree(const int16_t* pChannel1, const int16_t* pChannel2,
 // How far the halves' distance may stray from the lag fitted over both rises before the fit is
 // taken instead. Noise that moves one half by a step of the click moves it by two samples; where
 // both move, one each way, the halves are 4 off, while the fit, which averages the noise over the
-// rise, stays within a sample of the truth.
-constexpr double kHalvesAgree = 1.5;
+// rise, stays within a sample or so of the truth. Without noise the two differ by the halves'
+// rounding to whole samples.
+constexpr double kHalvesAgree = 1.0;
 // Noise this far under both tops (40 dB) cannot move a half by a step: the halves stand as they
 // are, and a window of one click and little noise keeps its arrival exactly.
 constexpr double kQuietOverRms = 100.0;

@@ -60,23 +60,28 @@ bench: build
 # one takes about three quarters of an hour, the short one about a minute.
 # Each first runs the analysis's oracle (tests/analysis/Oracle.h): random
 # windows, no false "Done" allowed; about a minute for 200,000 windows.
-# The room oracle (bench/accuracy/RoomBench.cpp) prints, per class of room
-# and level of noise, the share of right and wrong "Done" and each reason;
-# it reports and does not gate (rooms still give a rare wrong "Done": about
-# 1 in 12,600 windows, 3 to 4 samples off where noise near the click moves
-# both halves by a step).
+# Then the room oracle (tests/analysis/RoomOracle.h) as a gate: windows from
+# every class of room at every level of noise, on two seeds, no "Done" more
+# than 3 samples from the direct paths' truth allowed (2,520 windows in the
+# short run, 201,600 in the full one). bench/accuracy/room_bench prints the
+# same windows' table of right and wrong "Done" and reasons.
 SOAK := $(BUILD)/tests/soak/tarvo_soak
 ORACLE := $(BUILD)/tests/analysis/tarvo_analysis_oracle
+ROOM_ORACLE := $(BUILD)/tests/analysis/tarvo_room_oracle
 ROOMS := $(BUILD)/bench/accuracy/room_bench
 
+# The full room gate runs last: it still finds 1 wrong "Done" in its 201,600
+# windows (a floor bounce at 35 dB, 4.4 samples off), and the runs before it
+# should report whatever it finds.
 soak: build
 	$(ORACLE) 1000000
-	$(ROOMS) 1600
+	$(ROOMS) 200
 	$(SOAK) --measurements 1000 --cycles 1000
+	$(ROOM_ORACLE) 1600 0x600d 12345
 
 soak-short: build
 	$(ORACLE) 200000
-	$(ROOMS) 20
+	$(ROOM_ORACLE) 20 0x600d 12345
 	$(SOAK) --measurements 30 --cycles 30
 
 # libFuzzer targets in their own clang build (build-fuzz): a minute each,

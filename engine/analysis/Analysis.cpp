@@ -3,6 +3,7 @@
 #include "engine/analysis/ChannelChecks.h"
 #include "engine/analysis/FirstPath.h"
 #include "engine/analysis/Noise.h"
+#include "engine/analysis/RiseFit.h"
 #include "engine/analysis/RiseMatch.h"
 
 #include <algorithm>
@@ -235,6 +236,41 @@ MeasureReason RisesDisagree(const int16_t* pChannel1, const int16_t* pChannel2,
     return MeasureReason::None;
 }
 
+// How far the halves' distance may stray from the lag fitted over both rises before the fit is
+// taken instead. Noise that moves one half by a step of the click moves it by two samples; where
+// both move, one each way, the halves are 4 off, while the fit, which averages the noise over the
+// rise, stays within a sample or so of the truth. Without noise the two differ by the halves'
+// rounding to whole samples.
+constexpr double kHalvesAgree = 1.0;
+// Noise this far under both tops (40 dB) cannot move a half by a step: the halves stand as they
+// are, and a window of one click and little noise keeps its arrival exactly.
+constexpr double kQuietOverRms = 100.0;
+constexpr int kNoLag = std::numeric_limits<int>::min();
+
+// The lag, and the measured arrival that gives it. Where noise has moved a half, the lag is the
+// one read from the whole of both rises; otherwise the halves' own. kNoLag: the rises do not lie
+// over each other at any shift, and noise is loud enough to be the reason.
+int LagOf(const int16_t* pChannel1, const int16_t* pChannel2, ChannelFigures& measured,
+          const ChannelFigures& reference) {
+    const int nHalves = measured.arrival - reference.arrival;
+    const auto quiet = [](const ChannelFigures& f) { return f.top >= kQuietOverRms * f.noiseRms; };
+    if (measured.clipped || reference.clipped || (quiet(measured) && quiet(reference))) {
+        return nHalves;
+    }
+    const analysis::RiseView view1{pChannel1, measured.arrival, measured.top, measured.noiseRms};
+    const analysis::RiseView view2{pChannel2, reference.arrival, reference.top, reference.noiseRms};
+    const analysis::FittedLag fit = analysis::FitLag(view1, view2);
+    if (!fit.bKnown) {
+        return kNoLag;
+    }
+    if (std::abs(nHalves - fit.dLag) <= kHalvesAgree) {
+        return nHalves;
+    }
+    const int nLag = static_cast<int>(std::lround(fit.dLag));
+    measured.arrival = reference.arrival + nLag;
+    return nLag;
+}
+
 } // namespace
 
 ImpulseResult AnalyseImpulse(const int16_t* pChannel1, const int16_t* pChannel2,
@@ -274,8 +310,19 @@ ImpulseResult AnalyseImpulse(const int16_t* pChannel1, const int16_t* pChannel2,
         result.reason = RisesDisagree(pChannel1, pChannel2, measured.figures, reference.figures);
     }
     if (result.reason == MeasureReason::None) {
+        const int nLag = LagOf(pChannel1, pChannel2, result.channel1, result.channel2);
+        if (nLag == kNoLag) {
+            // Noise hid the rise's shape: the noisier input is the one to quiet.
+            const auto over = [](const ChannelFigures& f) {
+                return f.top / std::max(f.noiseRms, 1.0);
+            };
+            result.reason = over(result.channel1) < over(result.channel2) ? MeasureReason::Noisy1
+                                                                          : MeasureReason::Noisy2;
+        }
+    }
+    if (result.reason == MeasureReason::None) {
         result.found = true;
-        result.lagSamples = arrivals.n1 - arrivals.n2;
+        result.lagSamples = result.channel1.arrival - result.channel2.arrival;
         result.lagSeconds = static_cast<double>(result.lagSamples) * kInvSampleRate;
     }
     return result;

@@ -15,6 +15,10 @@
 // samples are compared signed, with no rectification. With one click in the window that top is
 // the channel's peak sample. Where a later path (a reflection) is louder, or adds to the click,
 // the top is the first click's, taken over its rise before the later path can add to it.
+// Where noise (more than 40 dB under a top) could have moved a half, the lag is also read from
+// the whole of both rises, laid over each other; when the halves' distance strays from it by
+// more than noise moving one half by a step of the click, the fitted lag is given and the
+// measured arrival moved to match it.
 // nWindowSamples is how many of the newest samples the capture window filled; the older ones
 // are not the window's and count for nothing.
 //

@@ -5,7 +5,9 @@
 namespace analysis {
 namespace {
 
-constexpr int kLookBackSamples = 1024;
+// Behind a column or a desk the loudest path can come 8 m and more after the direct sound; a
+// search that began after the direct sound would take a reflection for the first path.
+constexpr int kLookBackSamples = 2048;
 constexpr int kRiseSamples = 24;
 
 // The first sample at nFrom or later that equals nValue; the window's peak is never before its
@@ -77,7 +79,10 @@ FirstPath FindFirstPath(const int16_t* pChannel, int nCrossing, int nPeak, int n
     if (nCrossing == kNoArrival) {
         return none;
     }
-    const int nSearch = std::max(nCrossing - kLookBackSamples, kFirstExamined);
+    // As far back as the window leaves quiet to judge the noise by.
+    const int nSearch =
+        std::min(nCrossing, std::max({nCrossing - kLookBackSamples, kFirstExamined,
+                                      nWindowStart + kGuardSamples + kMinQuietSamples}));
     const int nQuietEnd = nSearch - kGuardSamples;
     const int nQuietStart = std::max(nWindowStart, nQuietEnd - kMaxQuietSamples);
     if (nQuietEnd - nQuietStart < kMinQuietSamples) {
@@ -116,8 +121,11 @@ FirstPath FindFirstPath(const int16_t* pChannel, int nCrossing, int nPeak, int n
         }
         // What does not rise out of quiet and hold as a click does (a tick, noise setting in) is
         // passed over.
+        // The quiet is taken before the rise's own foot: where the noise's reach is a good share
+        // of a faint click's top, the rise spends many of its 20 samples below it.
         int nBefore = 0;
-        for (int k = std::max(nWindowStart, i - kGuardSamples); k < i; ++k) {
+        const int nRiseStart = i - kClickRiseSamples;
+        for (int k = std::max(nWindowStart, nRiseStart - kGuardSamples); k < nRiseStart; ++k) {
             nBefore = std::max(nBefore, int{pChannel[k]});
         }
         if (path.nTop / 2 > 2 * nBefore && ClickLike(pChannel, path, noise.nPeak)) {

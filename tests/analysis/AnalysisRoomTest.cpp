@@ -141,6 +141,40 @@ TEST(AnalyseImpulseRoom, LoudspeakerInAQuietRoom) {
     }
 }
 
+// Room windows (each drawn from the generator's state given) that gave a
+// "Done" more than 3 samples off:
+// - noise 35 dB under the direct sound in a classroom: pink noise lifts the
+//   reference's top an eighth above its click's own, and the two halves gave
+//   a lag 3.3 samples short. The lag read from the whole of both rises does
+//   not move so; it stands where the halves stray from it;
+// - something in the direct path: the loudest reflection comes 1,038 samples
+//   (8 m) after the direct sound, further than the first path was looked
+//   for, and the lag was a weaker reflection's, 144 samples late;
+// - the same over mains hum 30 dB under a faint direct sound: the hum's reach
+//   is a quarter of the click's top, and the quiet the click must rise out
+//   of was taken over its own foot: a reflection 76 samples later was shown.
+TEST(AnalyseImpulseRoom, WindowsThatGaveAWrongDone) {
+    struct Case {
+        uint64_t nState;
+        Class cls;
+        double dSnrDb;
+    };
+    const Case cases[] = {{7372584263486134111ULL, Class::Classroom, 35.0},
+                          {13695925238513120177ULL, Class::WeakDirect, 40.0},
+                          {635015519177194913ULL, Class::WeakDirect, 30.0}};
+    roomwindows::Renderer renderer;
+    roomwindows::Window w;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(roomwindows::ClassName(c.cls));
+        testwindows::Rng rng(c.nState);
+        renderer.Render(roomwindows::DrawSpec(rng, c.cls, c.dSnrDb), rng, w);
+        const ImpulseResult r = AnalyseImpulse(w.ch1.data(), w.ch2.data(), w.nWindow);
+        ASSERT_TRUE(r.found) << static_cast<int>(r.reason);
+        EXPECT_LE(std::abs(r.lagSamples - w.dTruth), 3.0) << r.lagSamples << " for " << w.dTruth;
+        EXPECT_EQ(r.lagSamples, r.channel1.arrival - r.channel2.arrival);
+    }
+}
+
 // A click a second after the last, in a hall whose sound takes 2.5 s to
 // fall by 60 dB: the window opens on the last click's tail. A window that is
 // refused says to wait a moment, not that the room is noisy.

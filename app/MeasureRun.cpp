@@ -10,6 +10,7 @@
 #include "drivers/install/DeviceChoice.h"
 #include "drivers/install/DriverBootstrap.h"
 #include "engine/MeasureEngine.h"
+#include "measure/TextCatalog.h"
 #include "platform/instance/SingleInstance.h"
 
 #include <array>
@@ -19,6 +20,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -32,7 +34,9 @@ public:
     CProgress() : m_bShown(isatty(STDERR_FILENO) == 1) {}
     void Show(int nNumber, int nCount) const {
         if (m_bShown) {
-            std::fprintf(stderr, "\rtarvo: measuring %d of %d...", nNumber, nCount);
+            const std::string line = FillText(TextId::NoticeMeasuring,
+                                              {std::to_string(nNumber), std::to_string(nCount)});
+            std::fprintf(stderr, "\rtarvo: %s", line.c_str());
         }
     }
     // Clears the line before anything else is printed on the terminal.
@@ -94,7 +98,7 @@ bool TakeTheDevices(CSingleInstance& instance, const std::string& folder,
         std::fprintf(stderr, "tarvo: %s\n", warning.c_str());
     } else if (!instance.Listen([] {}, CSingleInstance::Holder::Measure)) {
         // A window started meanwhile is then only not answered.
-        std::fprintf(stderr, "tarvo: single instance off: cannot listen\n");
+        std::fprintf(stderr, "tarvo: %s\n", UserText(TextId::NoticeInstanceNotListening));
     }
     return true;
 }
@@ -219,7 +223,7 @@ int RunMeasure(CMeasureEngine& engine, CDriverBootstrap& drivers, const ProgramA
         return 2;
     }
     if (!engine.StartCaptureThread()) {
-        std::fprintf(stderr, "tarvo: the capture thread could not be started\n");
+        std::fprintf(stderr, "tarvo: %s\n", UserText(TextId::NoticeCaptureThreadFailed));
     } else {
         (void)engine.WaitForCaptureSetUp(kDeviceWaitMs); // a missing analyser shows in the result
     }

@@ -28,6 +28,7 @@
 #include "drivers/headless/HeadlessHost.h"
 #include "drivers/install/DeviceChoice.h"
 #include "drivers/install/DriverBootstrap.h"
+#include "measure/TextCatalog.h"
 #include "platform/afx/AfxMessageBox.h"
 #include "platform/afx/AfxRes.h"
 #include "platform/afx/CWnd.h"
@@ -39,8 +40,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -50,8 +53,14 @@ namespace {
 // opens (the instance's lock), and what is printed would land in it.
 __attribute__((constructor(101))) void GuardDescriptorsFirst() {
     if (!GuardStandardDescriptors()) {
-        constexpr char kMessage[] = "tarvo: cannot open /dev/null for a closed standard stream\n";
-        (void)!write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+        // The catalog is a constant table, there before any constructor runs.
+        const char* const pszText = UserText(TextId::NoticeNoDevNull);
+        char szProgram[] = "tarvo: ";
+        char szEnd[] = "\n";
+        iovec parts[] = {{szProgram, sizeof szProgram - 1},
+                         {const_cast<char*>(pszText), std::strlen(pszText)},
+                         {szEnd, sizeof szEnd - 1}};
+        (void)!writev(STDERR_FILENO, parts, 3);
         _exit(2);
     }
 }
@@ -216,7 +225,7 @@ bool ShowMainWindow(int& nExit) {
     if (GetHostedWindow() == nullptr) {
         // The frame exists but no window could be shown for it.
         std::fprintf(stderr, "tarvo: %s\n",
-                     WindowHostError().empty() ? "the window could not be shown"
+                     WindowHostError().empty() ? UserText(TextId::NoticeWindowNotShown)
                                                : WindowHostError().c_str());
         (void)theApp.m_pMainWnd->DestroyWindow();
         (void)theApp.ExitInstance();
@@ -234,7 +243,7 @@ void WatchWindow(CSingleInstance& instance, CSingleInstance::Role role, CExitSig
     const HWND hMainWnd = theApp.m_pMainWnd->m_hWnd;
     if (role == CSingleInstance::Role::First &&
         !instance.Listen([hMainWnd] { PostMessageW(hMainWnd, WM_SYSCOMMAND, SC_RESTORE, 0); })) {
-        std::fprintf(stderr, "tarvo: single instance off: cannot listen\n");
+        std::fprintf(stderr, "tarvo: %s\n", UserText(TextId::NoticeInstanceNotListening));
     }
     if (display == DisplayKind::Headless) {
         (void)signals.Watch([hMainWnd] { PostExitCommand(hMainWnd); });

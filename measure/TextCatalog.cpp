@@ -22,6 +22,8 @@ template <size_t N> constexpr bool InDeclaredOrder(const Row (&table)[N]) {
 
 using T = TextId;
 constexpr Row kEnglish[] = {
+    {T::WindowTitle, "Tarvo"},
+    {T::WindowTitleNamed, "Tarvo \u2014 {0}"},
     {T::StatusDone, "Done"},
     {T::StatusRefused, "Error - Increase Volume"},
     {T::StatusMeasuring, "Measuring"},
@@ -73,6 +75,26 @@ constexpr Row kEnglish[] = {
     {T::ReportFoundOf, "found {0} of {1}"},
     {T::ReportSummarySamples, "lag in samples: mean {0}, median {1}, min {2}, max {3}, spread {4}"},
     {T::ReportSummaryMs, "lag in ms: mean {0}, median {1}, min {2}, max {3}, spread {4}"},
+    {T::DeviceSimulatedAnalyser, "simulated analyser"},
+    {T::DeviceNoAnalyser, "none"},
+    {T::DeviceSimulatedOutput, "simulated output"},
+    {T::DeviceNullOutput, "null output"},
+    {T::BackendSimInput, "the simulated analyser"},
+    {T::BackendAlsaInput, "an ALSA capture device; see --list-devices"},
+    {T::BackendSimOutput, "plays into the simulated room"},
+    {T::BackendAlsaOutput, "an ALSA playback device"},
+    {T::BackendAutoDisplay,
+     "a window where DISPLAY or WAYLAND_DISPLAY names a display, in memory otherwise"},
+    {T::ChoiceListNext, "{0}, {1}"},
+    {T::ChoiceListLast, "{0} or {1}"},
+    {T::ChoiceTheDefault, "{0} (the default)"},
+    {T::ChoiceDefaultIs, "{0} (default: {1})"},
+    {T::ChoiceDescribed, "{0} ({1})"},
+    {T::NoticeNoDevNull, "cannot open /dev/null for a closed standard stream"},
+    {T::NoticeInstanceNotListening, "single instance off: cannot listen"},
+    {T::NoticeWindowNotShown, "the window could not be shown"},
+    {T::NoticeCaptureThreadFailed, "the capture thread could not be started"},
+    {T::NoticeMeasuring, "measuring {0} of {1}..."},
 };
 static_assert(std::size(kEnglish) == static_cast<size_t>(TextId::Count));
 static_assert(InDeclaredOrder(kEnglish));

@@ -1,12 +1,16 @@
 // The texts the window and the measurement's reports show a person, in one
-// table behind one lookup: the screen's lines and button, the status and
-// reason lines, the menu, the headless run's failure and the plain-text
-// measure report. A second language is a second table in TextCatalog.cpp.
-// Pure: a table and string work, no I/O.
+// table behind one lookup: the window's title, the screen's lines and
+// button, the status and reason lines, the menu, the devices' names and
+// what each backend is, the program's errors and notices in plain words,
+// the headless run's failure and the plain-text measure report. A second
+// language is a second table in TextCatalog.cpp. Pure: a table and string
+// work, no I/O.
 //
 // Not here: what scripts and tools read, which must not change with the
-// language: reason and warning words, JSON keys, CSV columns, and the
-// headless run's timing lines (tools/bench-program.sh reads them).
+// language: reason and warning words, JSON keys, CSV columns, backend words
+// ("sim", "alsa:") and device names, the program's name before its lines
+// ("tarvo: "), and the headless run's timing lines (tools/bench-program.sh
+// reads them).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +21,9 @@
 // One text each. A text may hold numbered places, {0} to {9}, that
 // FillText fills in; the comment names what goes in each.
 enum class TextId : uint16_t {
+    // The window's title, alone and with {0} the analyser's name.
+    WindowTitle,
+    WindowTitleNamed,
     // The status line.
     StatusDone,
     StatusRefused,
@@ -78,8 +85,39 @@ enum class TextId : uint16_t {
     // {0} mean, {1} median, {2} min, {3} max, {4} spread.
     ReportSummarySamples,
     ReportSummaryMs,
-    Count // not a text: how many there are
+    // What the window's title and the reports call a device chosen by a
+    // word alone.
+    DeviceSimulatedAnalyser,
+    DeviceNoAnalyser,
+    DeviceSimulatedOutput,
+    DeviceNullOutput,
+    // What a backend is, for the help.
+    BackendSimInput,
+    BackendAlsaInput,
+    BackendSimOutput,
+    BackendAlsaOutput,
+    BackendAutoDisplay,
+    // A list of choices grows one at a time: {0} the list so far, {1} the
+    // next choice, or the last one.
+    ChoiceListNext,
+    ChoiceListLast,
+    // One choice with a note: {0} the choice, {1} what it is.
+    ChoiceTheDefault, // {0} alone
+    ChoiceDefaultIs,
+    ChoiceDescribed,
+    // The program's errors and notices; the program's name goes before
+    // each.
+    NoticeNoDevNull,
+    NoticeInstanceNotListening,
+    NoticeWindowNotShown,
+    NoticeCaptureThreadFailed,
+    NoticeMeasuring, // {0} the measurement's number, {1} how many
+    Count            // not a text: how many there are
 };
+
+// A text a table's row leaves out ("the word says it"): UserText gives it
+// as empty.
+inline constexpr TextId kNoText = TextId::Count;
 
 // The text, UTF-8, with its places unfilled. An id outside the table
 // gives an empty text.

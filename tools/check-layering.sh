@@ -24,7 +24,7 @@ declare -A allowed=(
   [ui]="platform/ res/ measure/"
   [shell]="platform/ ui/ res/ measure/"
   [engine]="platform/ signal/ device/ audio/ measure/"
-  [drivers]="platform/ device/protocol/ res/"
+  [drivers]="platform/ device/protocol/ res/ measure/"
 )
 # Folder -> include prefixes taken back out of what it is allowed above.
 declare -A denied=(

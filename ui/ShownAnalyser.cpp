@@ -1,5 +1,6 @@
 #include "ui/ShownAnalyser.h"
 
+#include "measure/TextCatalog.h"
 #include "platform/afx/CString.h"
 
 namespace {
@@ -15,10 +16,8 @@ const ShownAnalyser& GetShownAnalyser() {
 }
 
 std::u16string WindowTitle(const ShownAnalyser& analyser) {
-    std::u16string title = u"Tarvo";
-    if (!analyser.name.empty()) {
-        title += u" \u2014 ";
-        title += CString::FromUtf8(analyser.name).Str();
-    }
-    return title;
+    const std::string title = analyser.name.empty()
+                                  ? std::string(UserText(TextId::WindowTitle))
+                                  : FillText(TextId::WindowTitleNamed, {analyser.name});
+    return CString::FromUtf8(title).Str();
 }

@@ -1,26 +1,39 @@
 #include "drivers/config/Backends.h"
 
+namespace {
+
+// One choice as the style shows it, the first with its place as the
+// default.
+template <class Kind>
+std::string ListedChoice(const BackendChoice<Kind>& choice, bool bFirst, ChoiceList style) {
+    const std::string word = std::string(choice.word) + std::string(choice.placeholder);
+    if (style == ChoiceList::Default && bFirst) {
+        return FillText(TextId::ChoiceTheDefault, {word});
+    }
+    if (style == ChoiceList::Described && bFirst) {
+        return FillText(TextId::ChoiceDefaultIs, {word, UserText(choice.description)});
+    }
+    if (style == ChoiceList::Described && choice.description != kNoText) {
+        return FillText(TextId::ChoiceDescribed, {word, UserText(choice.description)});
+    }
+    return word;
+}
+
+} // namespace
+
 template <class Kind>
 std::string ListChoices(std::span<const BackendChoice<Kind>> choices, ChoiceList style,
                         std::string_view extra) {
     const size_t nItems = choices.size() + (extra.empty() ? 0 : 1);
     std::string list;
     for (size_t i = 0; i < nItems; ++i) {
-        if (i > 0) {
-            list += i + 1 == nItems ? " or " : ", ";
-        }
-        if (i == choices.size()) {
-            list += extra;
-            break;
-        }
-        const BackendChoice<Kind>& choice = choices[i];
-        list += std::string(choice.word) + std::string(choice.placeholder);
-        if (style == ChoiceList::Default && i == 0) {
-            list += " (the default)";
-        } else if (style == ChoiceList::Described && i == 0) {
-            list += " (default: " + std::string(choice.description) + ")";
-        } else if (style == ChoiceList::Described && !choice.description.empty()) {
-            list += " (" + std::string(choice.description) + ")";
+        const std::string item =
+            i == choices.size() ? std::string(extra) : ListedChoice(choices[i], i == 0, style);
+        if (i == 0) {
+            list = item;
+        } else {
+            list = FillText(i + 1 == nItems ? TextId::ChoiceListLast : TextId::ChoiceListNext,
+                            {list, item});
         }
     }
     return list;

@@ -1,13 +1,16 @@
 // The backends a user can name, one table per kind: the analyser input, the
 // audio output and the window host. Each row is how the backend is named
 // (a word alone, or a prefix before a device name), what it is, for --help,
-// its kind, and what it is called on the screen. Parsing, its error texts and --help read these
-// tables; what makes each backend and lists its devices is the matching table in
-// drivers/install/Backends.h, held to these rows by the compiler.
+// its kind, and what it is called on the screen; the last two are texts of
+// the catalog, looked up when they are shown. Parsing, its error texts and
+// --help read these tables; what makes each backend and lists its devices
+// is the matching table in drivers/install/Backends.h, held to these rows
+// by the compiler.
 #pragma once
 
 #include "drivers/config/DeviceNames.h"
 #include "drivers/config/DriverConfig.h"
+#include "measure/TextCatalog.h"
 
 #include <cstddef>
 #include <span>
@@ -20,12 +23,12 @@ template <class Kind> struct BackendChoice {
     // What stands for the name after the prefix in texts ("<pcm>"); empty
     // for a word alone.
     std::string_view placeholder;
-    // What the choice is, for --help; empty when the word says it.
-    std::string_view description;
+    // What the choice is, for --help; none when the word says it.
+    TextId description;
     Kind kind;
     // What the window's title and the output call a word alone
     // ("simulated analyser"; see DeviceNames.h).
-    std::string_view shownAs = {};
+    TextId shownAs = kNoText;
     // A named choice: an example of the whole value and what the name is,
     // for the message when the name is missing or malformed, and the name
     // for people.
@@ -40,24 +43,23 @@ template <class Kind> struct BackendChoice {
 // empty value also selects. Each kind's rows follow its enumeration, so
 // that a kind indexes its row.
 inline constexpr BackendChoice<InputKind> kInputChoices[] = {
-    {"sim", "", "the simulated analyser", InputKind::Sim, "simulated analyser"},
-    {"none", "", "", InputKind::None, "none"},
-    {"alsa:", "<pcm>", "an ALSA capture device; see --list-devices", InputKind::Alsa, "",
-     "alsa:hw:CARD=USB,DEV=0", "a PCM name", &DescribeAlsaPcm},
-};
-
-inline constexpr BackendChoice<OutputKind> kOutputChoices[] = {
-    {"sim", "", "plays into the simulated room", OutputKind::Sim, "simulated output"},
-    {"null", "", "", OutputKind::Null, "null output"},
-    {"alsa:", "<pcm>", "an ALSA playback device", OutputKind::Alsa, "", "alsa:hw:CARD=USB,DEV=0",
+    {"sim", "", TextId::BackendSimInput, InputKind::Sim, TextId::DeviceSimulatedAnalyser},
+    {"none", "", kNoText, InputKind::None, TextId::DeviceNoAnalyser},
+    {"alsa:", "<pcm>", TextId::BackendAlsaInput, InputKind::Alsa, kNoText, "alsa:hw:CARD=USB,DEV=0",
      "a PCM name", &DescribeAlsaPcm},
 };
 
+inline constexpr BackendChoice<OutputKind> kOutputChoices[] = {
+    {"sim", "", TextId::BackendSimOutput, OutputKind::Sim, TextId::DeviceSimulatedOutput},
+    {"null", "", kNoText, OutputKind::Null, TextId::DeviceNullOutput},
+    {"alsa:", "<pcm>", TextId::BackendAlsaOutput, OutputKind::Alsa, kNoText,
+     "alsa:hw:CARD=USB,DEV=0", "a PCM name", &DescribeAlsaPcm},
+};
+
 inline constexpr BackendChoice<DisplayKind> kDisplayChoices[] = {
-    {"auto", "", "a window where DISPLAY or WAYLAND_DISPLAY names a display, in memory otherwise",
-     DisplayKind::Auto},
-    {"sdl", "", "", DisplayKind::Sdl},
-    {"headless", "", "", DisplayKind::Headless},
+    {"auto", "", TextId::BackendAutoDisplay, DisplayKind::Auto},
+    {"sdl", "", kNoText, DisplayKind::Sdl},
+    {"headless", "", kNoText, DisplayKind::Headless},
 };
 
 template <class Kind, size_t N> constexpr bool InKindOrder(const BackendChoice<Kind> (&rows)[N]) {
@@ -93,7 +95,8 @@ template <class Kind>
 std::string ShownName(std::span<const BackendChoice<Kind>> choices, Kind kind,
                       const std::string& name) {
     const BackendChoice<Kind>& choice = choices[static_cast<size_t>(kind)];
-    return choice.describe != nullptr ? choice.describe(name) : std::string(choice.shownAs);
+    return choice.describe != nullptr ? choice.describe(name)
+                                      : std::string(UserText(choice.shownAs));
 }
 
 // The choices as texts list them; extra ("auto") goes last, after "or".

@@ -213,8 +213,8 @@ TEST(ProgramArgs, HelpDescribesEveryBackend) {
         for (const auto& choice : choices) {
             const std::string word = std::string(choice.word) + std::string(choice.placeholder);
             EXPECT_NE(help.find(word), std::string::npos) << word;
-            EXPECT_NE(help.find(std::string(choice.description)), std::string::npos)
-                << choice.description;
+            EXPECT_NE(help.find(UserText(choice.description)), std::string::npos)
+                << UserText(choice.description);
         }
     };
     shows(InputChoices());

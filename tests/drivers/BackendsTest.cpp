@@ -62,21 +62,49 @@ TEST(Backends, EveryRowIsAValueTheParserTakes) {
         "display");
 }
 
+// What a person reads of a row comes from the catalog: a word-alone input
+// or output is named on the screen and in the reports by its text (a row
+// without one would leave the title and the device lines blank), and the
+// default is described in the help.
+template <class Kind>
+void RowsHaveTheirTexts(std::span<const BackendChoice<Kind>> choices, bool bShown) {
+    EXPECT_STRNE(UserText(choices.front().description), "") << choices.front().word;
+    for (const BackendChoice<Kind>& choice : choices) {
+        if (bShown) {
+            EXPECT_NE(ShownName(choices, choice.kind, "dev"), "") << choice.word;
+        }
+        if (choice.Named()) {
+            EXPECT_STRNE(UserText(choice.description), "") << choice.word;
+        }
+    }
+}
+
+TEST(Backends, EveryRowAPersonReadsHasItsText) {
+    RowsHaveTheirTexts(InputChoices(), true);
+    RowsHaveTheirTexts(OutputChoices(), true);
+    RowsHaveTheirTexts(DisplayChoices(), false);
+}
+
 TEST(Backends, ListsReadAsSentences) {
+    // The descriptions are the catalog's; any two distinct texts serve.
+    constexpr TextId kFirst = TextId::BackendSimInput;
+    constexpr TextId kThird = TextId::BackendSimOutput;
     constexpr BackendChoice<DisplayKind> kRows[] = {
-        {"a", "", "the first", DisplayKind::Auto},
-        {"b:", "<name>", "", DisplayKind::Sdl},
-        {"c", "", "the third", DisplayKind::Headless},
+        {"a", "", kFirst, DisplayKind::Auto},
+        {"b:", "<name>", kNoText, DisplayKind::Sdl},
+        {"c", "", kThird, DisplayKind::Headless},
     };
     struct Case {
         ChoiceList style;
         std::string_view extra;
-        const char* expected;
+        std::string expected;
     };
     const Case cases[] = {
         {ChoiceList::Plain, "", "a, b:<name> or c"},
         {ChoiceList::Default, "d", "a (the default), b:<name>, c or d"},
-        {ChoiceList::Described, "", "a (default: the first), b:<name> or c (the third)"},
+        {ChoiceList::Described, "",
+         "a (default: " + std::string(UserText(kFirst)) + "), b:<name> or c (" + UserText(kThird) +
+             ")"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ListChoices(std::span<const BackendChoice<DisplayKind>>(kRows), c.style, c.extra),

@@ -120,7 +120,7 @@ JsonObject JsonSummary(const LagSummary& summary) {
 // The document's entries sit in the "measurements" array, two levels down.
 constexpr int kEntryDepth = 2;
 
-std::string JsonTail(const std::vector<ImpulseResult>& results) {
+std::string JsonTail(const ReportSetting& /*setting*/, const std::vector<ImpulseResult>& results) {
     std::string text = results.empty() ? "  ]" : "\n  ]";
     if (results.size() > 1) {
         text += ",\n  \"summary\": " + Dump(JsonSummary(SummariseLags(results)), 1);
@@ -151,14 +151,9 @@ std::string JsonEntry(const ReportSetting& setting, int nNumber, const ImpulseRe
            Dump(JsonMeasurement(setting, nNumber, result, windowFile), kEntryDepth);
 }
 
-std::string JsonTailOf(const ReportSetting& /*setting*/,
-                       const std::vector<ImpulseResult>& results) {
-    return JsonTail(results);
-}
-
 } // namespace
 
-const ReportWriter kJsonReportWriter = {JsonHead, JsonEntry, JsonTailOf};
+const ReportWriter kJsonReportWriter = {JsonHead, JsonEntry, JsonTail};
 
 std::string JsonEntryDocument(const ReportSetting& setting, int nNumber,
                               const ImpulseResult& result, const std::string& windowFile) {

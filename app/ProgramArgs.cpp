@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <getopt.h>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -52,15 +53,57 @@ bool ParseCount(std::string_view text, int& nCount) {
 }
 
 bool ParseFormat(std::string_view text, MeasureFormat& format) {
-    constexpr std::pair<std::string_view, MeasureFormat> kFormats[] = {
-        {"text", MeasureFormat::Text}, {"json", MeasureFormat::Json}, {"csv", MeasureFormat::Csv}};
-    for (const auto& [word, value] : kFormats) {
-        if (text == word) {
-            format = value;
-            return true;
+    const OutputFormat* pFormat = FindOutputFormat(text);
+    if (pFormat == nullptr) {
+        return false;
+    }
+    format = pFormat->format;
+    return true;
+}
+
+// The formats' words as a sentence lists them ("text, json or csv"), the
+// default marked when bDefault.
+std::string FormatWords(bool bDefault) {
+    const std::span<const OutputFormat> formats = OutputFormats();
+    std::string words;
+    for (size_t i = 0; i < formats.size(); ++i) {
+        words += i == 0 ? "" : i + 1 < formats.size() ? ", " : " or ";
+        words += formats[i].word;
+        if (bDefault && formats[i].format == ProgramArgs{}.format) {
+            words += " (default)";
         }
     }
-    return false;
+    return words;
+}
+
+// --help's line for --format, its description wrapped from column
+// kHelpColumn on, as the hand-written lines around it are.
+std::string FormatHelp() {
+    constexpr size_t kHelpColumn = 22;
+    constexpr size_t kHelpWidth = 76;
+    std::string text = "with --measure: " + FormatWords(true);
+    for (const OutputFormat& format : OutputFormats()) {
+        if (!format.note.empty()) {
+            text += " " + std::string(format.note);
+        }
+    }
+    std::string help = "      --format F      ";
+    size_t nAt = kHelpColumn;
+    for (size_t nStart = 0; nStart < text.size();) {
+        const size_t nSpace = std::min(text.find(' ', nStart), text.size());
+        const std::string_view word = std::string_view(text).substr(nStart, nSpace - nStart);
+        if (nAt > kHelpColumn && nAt + 1 + word.size() > kHelpWidth) {
+            help += "\n" + std::string(kHelpColumn, ' ');
+            nAt = kHelpColumn;
+        } else if (nAt > kHelpColumn) {
+            help += ' ';
+            ++nAt;
+        }
+        help += word;
+        nAt += word.size();
+        nStart = nSpace + 1;
+    }
+    return help + "\n";
 }
 
 // What the options said, before they are checked against each other.
@@ -149,7 +192,7 @@ bool ReadOptions(std::vector<char*>& argv, ProgramArgs& args, Seen& seen, std::s
             break;
         case kFormat:
             if (!ParseFormat(value, args.format)) {
-                message = Usage("--format takes text, json or csv, not " + Quote(value));
+                message = Usage("--format takes " + FormatWords(false) + ", not " + Quote(value));
                 return false;
             }
             seen.pszMeasureOnly = seen.pszMeasureOnly != nullptr ? seen.pszMeasureOnly : "--format";
@@ -286,9 +329,8 @@ Options:
            std::to_string(kMinMeasureCount) + ".." + std::to_string(kMaxMeasureCount) +
            ", default " + std::to_string(ProgramArgs{}.nCount) +
            R"(); more than one adds a summary
-      --format F      with --measure: text (default), json or csv (csv has
-                      one row per measurement and no summary)
-      --save DIR      with --measure: keep each measurement's window in DIR
+)" + FormatHelp() +
+           R"(      --save DIR      with --measure: keep each measurement's window in DIR
                       as a two-channel WAV, with its JSON entry beside it
       --              end of the options
 

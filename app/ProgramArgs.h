@@ -4,14 +4,14 @@
 // --save-config; "--" ends the options. The program takes no operands.
 #pragma once
 
+#include "app/report/OutputFormats.h"
+
 #include <string>
 
 // SaveConfig: --save-config with --input (and no --list-devices), which
 // writes the devices into the user's file; --list-devices --save-config is
 // ListDevices with bSaveConfig.
 enum class ProgramAction { Run, Help, Version, ListDevices, Measure, SaveConfig, Error };
-
-enum class MeasureFormat { Text, Json, Csv };
 
 struct ProgramArgs {
     ProgramAction action = ProgramAction::Run;

@@ -200,6 +200,39 @@ TEST(ProgramArgs, HelpNamesEveryOptionVariableAndExitCode) {
 
 // The device choices come from the backends' tables: each row is in the
 // help with what it is, however the lines are wrapped.
+// A format is its row: --format takes its word, an unknown word's error and
+// --help name it with its note, and its writer prints every measurement.
+TEST(ProgramArgs, EveryOutputFormatIsTakenListedAndWritten) {
+    std::string rejected;
+    ProgramArgs args;
+    const char* const unknown[] = {"tarvo", "--measure", "--format", "?"};
+    ASSERT_EQ(ParseProgramArgs(4, unknown, args, rejected), ProgramAction::Error);
+    // --help as one line, so that a note wrapped anywhere is still found.
+    std::string help;
+    for (const char c : HelpText()) {
+        if (c != '\n' && c != ' ') {
+            help += c;
+        } else if (!help.empty() && help.back() != ' ') {
+            help += ' ';
+        }
+    }
+    for (const OutputFormat& format : OutputFormats()) {
+        const std::string word(format.word);
+        SCOPED_TRACE(word);
+        const char* const argv[] = {"tarvo", "--measure", "--format", word.c_str()};
+        std::string message;
+        ASSERT_EQ(ParseProgramArgs(4, argv, args, message), ProgramAction::Measure);
+        EXPECT_EQ(args.format, format.format);
+        EXPECT_EQ(&OutputFormatOf(format.format), &format);
+        EXPECT_NE(rejected.find(" " + word), std::string::npos) << rejected;
+        EXPECT_NE(help.find(" " + word), std::string::npos);
+        EXPECT_NE(help.find(std::string(format.note)), std::string::npos);
+        ASSERT_NE(format.pWriter, nullptr);
+        const ReportSetting setting{format.format, "in", "out"};
+        EXPECT_FALSE(format.pWriter->entry(setting, 1, ImpulseResult{}, "").empty());
+    }
+}
+
 TEST(ProgramArgs, HelpDescribesEveryBackend) {
     std::string help;
     for (const char c : HelpText()) {

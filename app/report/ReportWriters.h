@@ -1,0 +1,23 @@
+// The writers the format table points to, each defined in its own file,
+// and what the JSON and CSV writers also give on their own.
+#pragma once
+
+#include "app/report/OutputFormats.h"
+
+#include <string>
+#include <vector>
+
+extern const ReportWriter kTextReportWriter;
+extern const ReportWriter kJsonReportWriter;
+extern const ReportWriter kCsvReportWriter;
+
+// One measurement's JSON entry as a document of its own, for the file
+// saved beside its window.
+std::string JsonEntryDocument(const ReportSetting& setting, int nNumber,
+                              const ImpulseResult& result, const std::string& windowFile);
+
+// The names of the CSV columns and of an entry's JSON fields, in order
+// (the inputs' fields as input1.<name>), for the documentation's check.
+std::vector<std::string> CsvColumns();
+std::vector<std::string> JsonEntryFields();
+std::vector<std::string> JsonSummaryFields();

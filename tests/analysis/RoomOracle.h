@@ -132,9 +132,15 @@ inline Tally Run(int nPerCell, uint64_t nSeed, int nBaselineEvery, bool bPrintWr
                     ++cell.nWrong;
                     ++tally.nWrong;
                     if (bPrintWrong) {
-                        std::printf("room oracle: wrong Done: %s, %.0f dB, lag %d for %.1f\n",
+                        // The round and each input's figures let the window be drawn again
+                        // (same seed, same round) and looked at without a whole run.
+                        std::printf("room oracle: wrong Done: %s, %.0f dB, lag %d for %.1f "
+                                    "(round %d; input 1 arrival %d top %d noise %.1f, input 2 "
+                                    "arrival %d top %d noise %.1f)\n",
                                     roomwindows::ClassName(spec.cls), spec.dSnrDb, res.lagSamples,
-                                    w.dTruth);
+                                    w.dTruth, r, res.channel1.arrival, res.channel1.top,
+                                    res.channel1.noiseRms, res.channel2.arrival, res.channel2.top,
+                                    res.channel2.noiseRms);
                     }
                 }
                 ++cell.nReason[std::min<size_t>(kReasons - 1, static_cast<size_t>(res.reason))];

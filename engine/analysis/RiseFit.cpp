@@ -30,20 +30,30 @@ double At(const int16_t* pChannel, double dIndex) {
     return (1.0 - f) * pChannel[i] + f * pChannel[i + 1];
 }
 
-// What is left of input 1's samples, shifted, once the best multiple of input 2's rise is taken
-// away. No constant is fitted beside it: over a straight rise a constant and a shift are one and
-// the same, and the shift would then rest on the rise's two ends alone.
-double Residual(const RiseView& input1, const double (&x)[kFitLength], double dShift) {
+// Input 1's samples, shifted, laid over input 2's rise: the sums a least-squares fit of the best
+// multiple of the one to the other needs. No constant is fitted beside it: over a straight rise a
+// constant and a shift are one and the same, and the shift would then rest on the rise's two ends
+// alone.
+struct Overlay {
     double dSumXX = 0.0;
     double dSumXY = 0.0;
     double dSumYY = 0.0;
+
+    // The best multiple of input 2's rise.
+    double Gain() const { return dSumXX > 0.0 ? dSumXY / dSumXX : 0.0; }
+    // What is left of input 1 once that multiple is taken away.
+    double Residual() const { return dSumXX > 0.0 ? dSumYY - dSumXY * dSumXY / dSumXX : dSumYY; }
+};
+
+Overlay LayOver(const RiseView& input1, const double (&x)[kFitLength], double dShift) {
+    Overlay o;
     for (int k = 0; k < kFitLength; ++k) {
         const double y = At(input1.pChannel, input1.nArrival - kFitBefore + k + dShift);
-        dSumXX += x[k] * x[k];
-        dSumXY += x[k] * y;
-        dSumYY += y * y;
+        o.dSumXX += x[k] * x[k];
+        o.dSumXY += x[k] * y;
+        o.dSumYY += y * y;
     }
-    return dSumXX > 0.0 ? dSumYY - dSumXY * dSumXY / dSumXX : dSumYY;
+    return o;
 }
 
 } // namespace
@@ -63,7 +73,7 @@ FittedLag FitLag(const RiseView& input1, const RiseView& input2) {
     int nBest = 0;
     double dResiduals[2 * kReach + 1];
     for (int s = -kReach; s <= kReach; ++s) {
-        const double d = Residual(input1, x, static_cast<double>(s) / kSteps);
+        const double d = LayOver(input1, x, static_cast<double>(s) / kSteps).Residual();
         dResiduals[s + kReach] = d;
         if (s == -kReach || d < dBest) {
             dBest = d;
@@ -82,14 +92,7 @@ FittedLag FitLag(const RiseView& input1, const RiseView& input2) {
     }
     // The best fit leaves noise alone, or the rises have different shapes (a later path joined
     // one of them) and no shift lays one over the other.
-    double dSumXX = 0.0;
-    double dSumXY = 0.0;
-    for (int k = 0; k < kFitLength; ++k) {
-        const double y = At(input1.pChannel, input1.nArrival - kFitBefore + k + dShift);
-        dSumXX += x[k] * x[k];
-        dSumXY += x[k] * y;
-    }
-    const double g = dSumXX > 0.0 ? dSumXY / dSumXX : 0.0;
+    const double g = LayOver(input1, x, dShift).Gain();
     const double dNoise =
         input1.dNoiseRms * input1.dNoiseRms + g * g * input2.dNoiseRms * input2.dNoiseRms;
     const double dShape = input1.nTop / kShapeShare;

@@ -82,10 +82,11 @@ ChannelPair FindArrivals(const int16_t* pChannel1, const int16_t* pChannel2,
 // One channel's figures, and what the decision needs beyond them.
 struct Channel {
     ChannelFigures figures;
-    bool bStandsOut = false; // something rises above what the channel's noise alone reaches
-    bool bLoudNoise = false; // the noise alone could hide a click
-    bool bEcho = false;      // a later, louder path stands clear where the first one does not
-    bool bRinging = false;   // the noise before the click is the room still ringing
+    bool bStandsOut = false;   // something rises above what the channel's noise alone reaches
+    bool bLoudNoise = false;   // the noise alone could hide a click
+    bool bEcho = false;        // a later, louder path stands clear where the first one does not
+    bool bRinging = false;     // the noise before the click is the room still ringing
+    bool bHalvesAlone = false; // clear enough for its half alone to place the click
 };
 
 // nTop is the first click's own top, whose half sets the arrival; nPeak the window's largest.
@@ -112,18 +113,22 @@ Channel Examine(const int16_t* pChannel, int nArrival, int nTop, int nPeak, int 
         // the noise is then taken on both sides of it.
         AddNoise(pChannel, std::max(nWindowStart, nArrival + kTailSamples), kHistorySamples, noise);
     }
+    const double dWander = Wander(pChannel, nQuietStart, std::max(nQuietStart, nQuietEnd));
     f.noisePeak = noise.nPeak;
     f.noiseRms = Rms(noise);
     channel.bLoudNoise = f.noiseRms >= kLoudNoiseRms;
     channel.bStandsOut =
         nPeak > 0 && AboveRms(nPeak, noise, kStandOutOverNoiseRms) && nPeak > noise.nPeak;
-    const auto clearOf = [&](int nLevel) {
+    const auto clearOf = [&](int nLevel, int nOverRms = kClearOverNoiseRms) {
         const bool bOverPeak = noise.nCount >= kMinQuietSamplesForPeak &&
                                nLevel >= kClearOverNoisePeak * int{noise.nPeak};
         // Judged by its RMS, the noise must also have stayed well under the half it could
         // have crossed: one loud sample hardly moves an RMS.
+        // Below the halves' own bound the click needs noise that does not wander over its rise.
+        const bool bSteady = AboveRms(nLevel, noise, kHalvesAloneOverNoiseRms) ||
+                             nLevel >= kClearOverWander * dWander;
         const bool bOverRms =
-            AboveRms(nLevel, noise, kClearOverNoiseRms) && 4 * int{noise.nPeak} < nLevel;
+            AboveRms(nLevel, noise, nOverRms) && bSteady && 4 * int{noise.nPeak} < nLevel;
         return nLevel > noise.nPeak && (bOverPeak || bOverRms);
     };
     // A first path too faint to place, held in the quiet before the click, leaves the click a
@@ -133,6 +138,7 @@ Channel Examine(const int16_t* pChannel, int nArrival, int nTop, int nPeak, int 
                            HeldBefore(pChannel, nQuietStart, nQuietEnd, nTop, noise);
     f.clear = bStartWhole && !bUnclear && !bSteepens && channel.bStandsOut && clearOf(nTop) &&
               Holds(pChannel, nArrival, nTop, noise);
+    channel.bHalvesAlone = f.clear && clearOf(nTop, kHalvesAloneOverNoiseRms);
     if (!f.clear) {
         channel.bEcho = bStartWhole && (nTop < nPeak || bSteepens) && clearOf(nPeak);
         channel.bRinging = bStartWhole && StillRinging(pChannel, nArrival, noise);
@@ -242,6 +248,10 @@ MeasureReason RisesDisagree(const int16_t* pChannel1, const int16_t* pChannel2,
 // rise, stays within a sample or so of the truth. Without noise the two differ by the halves'
 // rounding to whole samples.
 constexpr double kHalvesAgree = 1.0;
+// Beyond this the two readings tell different lags and neither is trusted: near the noise bound a
+// fit over a short, faint rise can trade its scale for its shift and land a few samples off,
+// while the halves, read at one sample each, stray by a step at most.
+constexpr double kReadingsAgree = 2.5;
 // Noise this far under both tops (40 dB) cannot move a half by a step: the halves stand as they
 // are, and a window of one click and little noise keeps its arrival exactly.
 constexpr double kQuietOverRms = 100.0;
@@ -249,21 +259,26 @@ constexpr int kNoLag = std::numeric_limits<int>::min();
 
 // The lag, and the measured arrival that gives it. Where noise has moved a half, the lag is the
 // one read from the whole of both rises; otherwise the halves' own. kNoLag: the rises do not lie
-// over each other at any shift, and noise is loud enough to be the reason.
-int LagOf(const int16_t* pChannel1, const int16_t* pChannel2, ChannelFigures& measured,
+// over each other at any shift, or the two readings disagree, and noise is loud enough to be the
+// reason.
+int LagOf(const int16_t* pChannel1, const int16_t* pChannel2, const Channel& measuredChannel,
+          const Channel& referenceChannel, ChannelFigures& measured,
           const ChannelFigures& reference) {
     const int nHalves = measured.arrival - reference.arrival;
     const auto quiet = [](const ChannelFigures& f) { return f.top >= kQuietOverRms * f.noiseRms; };
     if (measured.clipped || reference.clipped || (quiet(measured) && quiet(reference))) {
-        return nHalves;
+        // A clipped rise has lost the shape a fit reads: its half alone must place it.
+        const bool bSure = measuredChannel.bHalvesAlone && referenceChannel.bHalvesAlone;
+        return bSure ? nHalves : kNoLag;
     }
     const analysis::RiseView view1{pChannel1, measured.arrival, measured.top, measured.noiseRms};
     const analysis::RiseView view2{pChannel2, reference.arrival, reference.top, reference.noiseRms};
     const analysis::FittedLag fit = analysis::FitLag(view1, view2);
-    if (!fit.bKnown) {
+    const double dApart = std::abs(nHalves - fit.dLag);
+    if (!fit.bKnown || dApart > kReadingsAgree) {
         return kNoLag;
     }
-    if (std::abs(nHalves - fit.dLag) <= kHalvesAgree) {
+    if (dApart <= kHalvesAgree) {
         return nHalves;
     }
     const int nLag = static_cast<int>(std::lround(fit.dLag));
@@ -310,7 +325,8 @@ ImpulseResult AnalyseImpulse(const int16_t* pChannel1, const int16_t* pChannel2,
         result.reason = RisesDisagree(pChannel1, pChannel2, measured.figures, reference.figures);
     }
     if (result.reason == MeasureReason::None) {
-        const int nLag = LagOf(pChannel1, pChannel2, result.channel1, result.channel2);
+        const int nLag =
+            LagOf(pChannel1, pChannel2, measured, reference, result.channel1, result.channel2);
         if (nLag == kNoLag) {
             // Noise hid the rise's shape: the noisier input is the one to quiet.
             const auto over = [](const ChannelFigures& f) {

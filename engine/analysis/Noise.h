@@ -54,7 +54,19 @@ constexpr int kMaxQuietSamples = 4096;
 // be met: they would need every one of at least kMinQuietSamples noise samples to lie below a
 // seventeenth of the window's largest, or their RMS below a 48th of it.
 constexpr int kClearOverNoisePeak = 17;
-constexpr int kClearOverNoiseRms = 48;
+constexpr int kHalvesAloneOverNoiseRms = 48;
+// Where the lag is also read from the whole of both rises (RiseFit.h) and shown only when that
+// reading and the halves tell one lag, a click needs to stand only 24 times its noise's RMS
+// (27.6 dB): there the rise-wide reading is off by a few tenths of a sample, and a half moved
+// by noise far enough to matter no longer agrees with it. Noise alone reaches 7 times its RMS at
+// most, so this bound too cannot be met on noise alone. It holds for noise that averages down
+// over the rise, as white noise does: below the halves' own bound the click must also stand
+// kClearOverWander times above how far the noise's level wanders over a rise's length (Wander
+// below). White noise wanders by 0.13 of its RMS, so the RMS bound decides; pink noise by about
+// 0.35 and hum by 0.6, which puts them back at or above the halves' own bound. Measured on room
+// windows, both readings followed pink noise at 30 dB to the same wrong lag.
+constexpr int kClearOverNoiseRms = 24;
+constexpr double kClearOverWander = 120.0;
 // Noise alone reaches 7 times its RMS once in several million windows (Gaussian) and never more
 // than 1.8 times (uniform): a peak below 8 times the RMS is nothing that noise could not make.
 constexpr int kStandOutOverNoiseRms = 8;
@@ -96,6 +108,33 @@ inline void AddNoise(const int16_t* pChannel, int nBegin, int nEnd, NoiseStats& 
 inline bool AboveRms(int nPeak, const NoiseStats& noise, int nFactor) {
     const int64_t nPeakSquared = int64_t{nPeak} * nPeak;
     return nPeakSquared * noise.nCount >= int64_t{nFactor} * nFactor * noise.nSumSquares;
+}
+
+// How far the noise's level wanders over a click's rise: the spread of its means over spans of
+// that length, from [nBegin, nEnd). White noise averages down over a span; noise of low pitch
+// (pink noise, a fan, mains hum) does not, and the capture, which holds magnitudes, cannot tell
+// which way such an offset leans under the click. 0 where the quiet is too short to say.
+constexpr int kWanderSpan = 20;
+constexpr int kMinWanderSpans = 8;
+
+inline double Wander(const int16_t* pChannel, int nBegin, int nEnd) {
+    const int nSpans = std::max(0, nEnd - nBegin) / kWanderSpan;
+    if (nSpans < kMinWanderSpans) {
+        return 0.0;
+    }
+    double dSum = 0.0;
+    double dSquares = 0.0;
+    for (int s = 0; s < nSpans; ++s) {
+        int32_t nSpan = 0;
+        for (int i = 0; i < kWanderSpan; ++i) {
+            nSpan += pChannel[nEnd - (s + 1) * kWanderSpan + i];
+        }
+        const double dMean = static_cast<double>(nSpan) / kWanderSpan;
+        dSum += dMean;
+        dSquares += dMean * dMean;
+    }
+    const double dMean = dSum / nSpans;
+    return std::sqrt(std::max(0.0, dSquares / nSpans - dMean * dMean));
 }
 
 inline double Rms(const NoiseStats& noise) {

@@ -175,6 +175,63 @@ TEST(AnalyseImpulseRoom, WindowsThatGaveAWrongDone) {
     }
 }
 
+// Near the noise bound a lag is shown only where the two ways of reading it agree, and noise of
+// low pitch is held to the halves' own bound. Each of these gave a "Done" 3 samples off while
+// the bound was lowered without those rules: a faint rise whose fit traded its scale for its
+// shift and landed 2.7 samples from the halves, which were right; and two windows over pink
+// noise, whose level wanders under the rise, that took both readings to one wrong lag.
+TEST(AnalyseImpulseRoom, NearTheNoiseBoundNoWrongDone) {
+    struct Case {
+        uint64_t nState;
+        Class cls;
+    };
+    const Case cases[] = {{10412488781741345796ULL, Class::WeakDirect},
+                          {14537587453835602340ULL, Class::Floor},
+                          {6459504889631630514ULL, Class::Floor}};
+    roomwindows::Renderer renderer;
+    roomwindows::Window w;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nState);
+        testwindows::Rng rng(c.nState);
+        renderer.Render(roomwindows::DrawSpec(rng, c.cls, 30.0), rng, w);
+        const ImpulseResult r = AnalyseImpulse(w.ch1.data(), w.ch2.data(), w.nWindow);
+        if (r.found) {
+            EXPECT_LE(std::abs(r.lagSamples - w.dTruth), 3.0)
+                << r.lagSamples << " for " << w.dTruth;
+        } else {
+            EXPECT_TRUE(r.reason == MeasureReason::Noisy1 || r.reason == MeasureReason::Noisy2 ||
+                        r.reason == MeasureReason::Echo1 || r.reason == MeasureReason::Echo2)
+                << static_cast<int>(r.reason);
+        }
+    }
+}
+
+// White noise 30 dB under each direct sound moves a half by a sample or more, but two readings
+// of the lag that agree place it: many such windows are measured, and each one right.
+TEST(AnalyseImpulseRoom, WhiteNoiseThirtyDecibelsDown) {
+    testwindows::Rng rng(30);
+    roomwindows::Renderer renderer;
+    roomwindows::Window w;
+    constexpr int kWindows = 60;
+    int nFound = 0;
+    for (int i = 0; i < kWindows; ++i) {
+        SCOPED_TRACE(i);
+        Spec s = roomwindows::DrawSpec(rng, Class::Living, 30.0);
+        s.noise = NoiseKind::White;
+        renderer.Render(s, rng, w);
+        const ImpulseResult r = AnalyseImpulse(w.ch1.data(), w.ch2.data(), w.nWindow);
+        if (r.found) {
+            ++nFound;
+            EXPECT_LE(std::abs(r.lagSamples - w.dTruth), 3.0)
+                << r.lagSamples << " for " << w.dTruth;
+        }
+    }
+    // The top a loudspeaker's rise reaches before it droops is often under the direct sound's
+    // peak, so some of these stand less than 24 times above their noise: a third or more is
+    // what the rules allow today; none was measured while the halves alone decided.
+    EXPECT_GE(nFound, kWindows / 4);
+}
+
 // A click a second after the last, in a hall whose sound takes 2.5 s to
 // fall by 60 dB: the window opens on the last click's tail. A window that is
 // refused says to wait a moment, not that the room is noisy.

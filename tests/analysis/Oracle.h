@@ -5,10 +5,10 @@
 // Why none in a million: a "Done" needs, on each channel, at least 64
 // samples of the window before the arrival whose peak lies below a
 // seventeenth of the channel's peak (and 1024 of them), or whose RMS lies
-// below a 48th of it. Noise alone puts its peak at most near 7 times its RMS
+// below a 24th of it. Noise alone puts its peak at most near 7 times its RMS
 // (Gaussian, once in several million windows; uniform never beyond 1.8), so
-// 64 Gaussian samples would need an RMS below 0.15 of their own: chance
-// below 1e-40; uniform ones all below a tenth of their span: 1e-64. A tick
+// 64 Gaussian samples would need an RMS below 0.3 of their own: chance
+// below 1e-20; uniform ones all below a tenth of their span: 1e-64. A tick
 // passes that test but not the next: the click must hold near its half peak
 // for 4 samples, which a one-sample tick does not.
 //

@@ -98,6 +98,13 @@ bool IsHwName(const std::string& name) {
     return name.rfind("hw:", 0) == 0;
 }
 
+// The open's errors that say nothing answers behind the name: for a sound
+// server's name, the server's socket is not there.
+bool NothingAnswers(int nErr) {
+    return nErr == -ECONNREFUSED || nErr == -EHOSTDOWN || nErr == -ENOENT || nErr == -ENODEV ||
+           nErr == -ENXIO;
+}
+
 } // namespace
 
 std::string SoundServerOf(const std::string& name, const AlsaConfigPtr& pConfig) {
@@ -163,14 +170,12 @@ AlsaDeviceInfo ProbeAlsaDevice(const std::string& name, bool bCapture,
     AlsaOpenResult opened =
         OpenAlsaPcm(name, bCapture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK, pConfig);
     if (!opened.pPcm) {
-        info.problem = AlsaOpenProblem(name, opened.nErrno);
         if (!info.soundServer.empty() && opened.nErrno == -ENXIO) {
             info.problem = FillText(TextId::AlsaPluginMissing, {info.soundServer});
-        } else if (!info.soundServer.empty() &&
-                   (info.problem == UserText(TextId::AlsaNoSoundServer) ||
-                    info.problem == UserText(TextId::AlsaNoSuchDevice))) {
-            // its socket is not there
+        } else if (!info.soundServer.empty() && NothingAnswers(opened.nErrno)) {
             info.problem = FillText(TextId::AlsaServerNotRunning, {info.soundServer});
+        } else {
+            info.problem = AlsaOpenProblem(name, opened.nErrno);
         }
         return info;
     }

@@ -1,5 +1,7 @@
 #include "app/CheckedOutput.h"
 
+#include "measure/TextCatalog.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -65,7 +67,8 @@ void CCheckedOutput::Fail(int nErrno) {
     __fpurge(m_pOut);
     std::clearerr(m_pOut);
     if (nErrno != EPIPE) { // a reader that left wanted no more: nothing to say
-        std::fprintf(m_pErr, "tarvo: cannot write to standard output: %s\n", std::strerror(nErrno));
+        std::fprintf(m_pErr, "tarvo: %s\n",
+                     FillText(TextId::NoticeOutputFailed, {std::strerror(nErrno)}).c_str());
     }
 }
 

@@ -1,17 +1,26 @@
 #include "app/OutOfMemory.h"
 
+#include "measure/TextCatalog.h"
+
+#include <cstring>
 #include <new>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
 
-// Runs where memory is exhausted, on any thread: no allocation, no stdio
-// (its buffers may be what failed), one write and an immediate end. The
-// lock goes with the process; a socket left behind is removed by the next
-// start that takes the lock.
+// Runs where memory is exhausted, on any thread: no allocation (the
+// catalog's text is a constant), no stdio (its buffers may be what
+// failed), one write and an immediate end. The lock goes with the process;
+// a socket left behind is removed by the next start that takes the lock.
 [[noreturn]] void OnOutOfMemory() {
-    static constexpr char kLine[] = "tarvo: out of memory\n";
-    (void)!write(STDERR_FILENO, kLine, sizeof(kLine) - 1); // nothing else to try
+    const char* const pszText = UserText(TextId::NoticeOutOfMemory);
+    char szProgram[] = "tarvo: ";
+    char szEnd[] = "\n";
+    iovec parts[] = {{szProgram, sizeof szProgram - 1},
+                     {const_cast<char*>(pszText), std::strlen(pszText)},
+                     {szEnd, sizeof szEnd - 1}};
+    (void)!writev(STDERR_FILENO, parts, 3); // nothing else to try
     _exit(kExitOutOfMemory);
 }
 

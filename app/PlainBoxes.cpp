@@ -1,5 +1,7 @@
 #include "app/PlainBoxes.h"
 
+#include "measure/TextCatalog.h"
+
 namespace {
 
 constexpr std::string_view kWaveOutPrefix = "WAVEOUT:";
@@ -33,8 +35,8 @@ std::string PlainBoxText(std::string_view text) {
     while (!rest.empty() && rest.back() == ' ') {
         rest.remove_suffix(1);
     }
-    return rest.empty() ? "The audio output failed (error " + std::string(code) + ")."
-                        : "The audio output failed: " + std::string(rest);
+    return rest.empty() ? FillText(TextId::BoxAudioOutputCode, {code})
+                        : FillText(TextId::BoxAudioOutput, {rest});
 }
 
 int CPlainBoxPresenter::Show(const CString& strText, UINT nType, UINT nIDHelp) {

@@ -1,6 +1,7 @@
 #include "app/ProgramArgs.h"
 
 #include "drivers/config/Backends.h"
+#include "measure/TextCatalog.h"
 #include "platform/text/Quote.h"
 #include "res/KeyTable.h"
 #include "res/TarvoResources.h"
@@ -21,7 +22,7 @@ constexpr int kMaxMeasureCount = 1000;
 constexpr size_t kMaxSavePathBytes = 4096;
 
 std::string Usage(const std::string& what) {
-    return "tarvo: " + what + " (try --help)";
+    return "tarvo: " + FillText(TextId::ArgsTryHelp, {what});
 }
 
 // Long options without a short form get codes above any character.
@@ -67,11 +68,13 @@ std::string FormatWords(bool bDefault) {
     const std::span<const OutputFormat> formats = OutputFormats();
     std::string words;
     for (size_t i = 0; i < formats.size(); ++i) {
-        words += i == 0 ? "" : i + 1 < formats.size() ? ", " : " or ";
-        words += formats[i].word;
-        if (bDefault && formats[i].format == ProgramArgs{}.format) {
-            words += " (default)";
-        }
+        const std::string word = bDefault && formats[i].format == ProgramArgs{}.format
+                                     ? FillText(TextId::HelpFormatDefault, {formats[i].word})
+                                     : std::string(formats[i].word);
+        words = i == 0 ? word
+                       : FillText(i + 1 < formats.size() ? TextId::ChoiceListNext
+                                                         : TextId::ChoiceListLast,
+                                  {words, word});
     }
     return words;
 }
@@ -81,7 +84,7 @@ std::string FormatWords(bool bDefault) {
 std::string FormatHelp() {
     constexpr size_t kHelpColumn = 22;
     constexpr size_t kHelpWidth = 76;
-    std::string text = "with --measure: " + FormatWords(true);
+    std::string text = FillText(TextId::HelpFormat, {FormatWords(true)});
     for (const OutputFormat& format : OutputFormats()) {
         if (!format.note.empty()) {
             text += " " + std::string(format.note);
@@ -121,7 +124,7 @@ struct Seen {
 bool TakeDevice(const char* pszOption, std::string_view value, std::string& slot,
                 std::string& message) {
     if (value.find_first_not_of(" \t") == std::string_view::npos) {
-        message = Usage(std::string(pszOption) + " needs a device, e.g. alsa:hw:CARD=USB,DEV=0");
+        message = Usage(FillText(TextId::ArgsNeedsDevice, {pszOption}));
         return false;
     }
     slot = std::string(value);
@@ -132,15 +135,16 @@ bool TakeDevice(const char* pszOption, std::string_view value, std::string& slot
 std::string Refused(int nReturned, int nOptopt, std::string_view element) {
     const std::string name = Quote(element.substr(0, element.find('=')));
     if (nReturned == ':') {
-        return Usage("option " + name + " needs a value");
+        return Usage(FillText(TextId::ArgsNeedsValue, {name}));
     }
     if (nOptopt == 0) {
-        return Usage("unrecognized option " + name);
+        return Usage(FillText(TextId::ArgsUnrecognized, {name}));
     }
     if (element.substr(0, 2) == "--") {
-        return Usage("option " + name + " takes no value"); // --help=yes
+        return Usage(FillText(TextId::ArgsTakesNoValue, {name})); // --help=yes
     }
-    return Usage("invalid option " + Quote(std::string("-") + static_cast<char>(nOptopt)));
+    return Usage(FillText(TextId::ArgsInvalidOption,
+                          {Quote(std::string("-") + static_cast<char>(nOptopt))}));
 }
 
 // Reads every option; false with a message at the first one that is
@@ -183,16 +187,16 @@ bool ReadOptions(std::vector<char*>& argv, ProgramArgs& args, Seen& seen, std::s
             break;
         case kCount:
             if (!ParseCount(value, args.nCount)) {
-                message =
-                    Usage("--count takes a whole number from " + std::to_string(kMinMeasureCount) +
-                          " to " + std::to_string(kMaxMeasureCount) + ", not " + Quote(value));
+                message = Usage(
+                    FillText(TextId::ArgsCount, {std::to_string(kMinMeasureCount),
+                                                 std::to_string(kMaxMeasureCount), Quote(value)}));
                 return false;
             }
             seen.pszMeasureOnly = seen.pszMeasureOnly != nullptr ? seen.pszMeasureOnly : "--count";
             break;
         case kFormat:
             if (!ParseFormat(value, args.format)) {
-                message = Usage("--format takes " + FormatWords(false) + ", not " + Quote(value));
+                message = Usage(FillText(TextId::ArgsFormat, {FormatWords(false), Quote(value)}));
                 return false;
             }
             seen.pszMeasureOnly = seen.pszMeasureOnly != nullptr ? seen.pszMeasureOnly : "--format";
@@ -200,7 +204,7 @@ bool ReadOptions(std::vector<char*>& argv, ProgramArgs& args, Seen& seen, std::s
         case kSave:
             // The folder itself is checked when the run starts.
             if (value.empty() || value.size() >= kMaxSavePathBytes) {
-                message = Usage("--save takes a folder, not " + Quote(value, kMaxQuotedPathChars));
+                message = Usage(FillText(TextId::ArgsSave, {Quote(value, kMaxQuotedPathChars)}));
                 return false;
             }
             args.saveFolder = value;
@@ -213,7 +217,8 @@ bool ReadOptions(std::vector<char*>& argv, ProgramArgs& args, Seen& seen, std::s
         }
     }
     if (optind < argc) {
-        message = Usage("unexpected argument " + Quote(argv[static_cast<size_t>(optind)]));
+        message =
+            Usage(FillText(TextId::ArgsUnexpected, {Quote(argv[static_cast<size_t>(optind)])}));
         return false;
     }
     return true;
@@ -252,20 +257,22 @@ std::string HelpEntry(std::string_view name, std::string_view text) {
 
 // The device options and variables, from the backends' tables.
 std::string DeviceOptionsHelp() {
-    return HelpEntry("-i, --input DEV",
-                     "the analyser input: " +
-                         ListChoices(InputChoices(), ChoiceList::Plain,
-                                     "auto (the one ALSA interface with two inputs at 44100 Hz)")) +
+    return HelpEntry("-i, --input DEV", FillText(TextId::HelpInputOption,
+                                                 {ListChoices(InputChoices(), ChoiceList::Plain,
+                                                              UserText(TextId::HelpAutoInput))})) +
            HelpEntry("-o, --output DEV",
-                     "the click's output: " + ListChoices(OutputChoices(), ChoiceList::Plain));
+                     FillText(TextId::HelpOutputOption,
+                              {ListChoices(OutputChoices(), ChoiceList::Plain)}));
 }
 
 std::string DeviceVariablesHelp() {
     return HelpEntry("TARVO_DISPLAY", ListChoices(DisplayChoices(), ChoiceList::Described)) +
-           HelpEntry("TARVO_INPUT", ListChoices(InputChoices(), ChoiceList::Described) +
-                                        "; --input outranks it, and it outranks the file's input") +
+           HelpEntry("TARVO_INPUT",
+                     FillText(TextId::HelpInputVariable,
+                              {ListChoices(InputChoices(), ChoiceList::Described)})) +
            HelpEntry("TARVO_OUTPUT",
-                     ListChoices(OutputChoices(), ChoiceList::Described) + "; the same order");
+                     FillText(TextId::HelpOutputVariable,
+                              {ListChoices(OutputChoices(), ChoiceList::Described)}));
 }
 
 } // namespace
@@ -288,13 +295,13 @@ ProgramAction ParseProgramArgs(int argc, const char* const* argv, ProgramArgs& a
     } else if (seen.bVersion) {
         args.action = ProgramAction::Version;
     } else if (seen.bList && seen.bMeasure) {
-        message = Usage("--list-devices and --measure do not go together");
+        message = Usage(UserText(TextId::ArgsListWithMeasure));
         args.action = ProgramAction::Error;
     } else if (seen.pszMeasureOnly != nullptr && !seen.bMeasure) {
-        message = Usage(std::string(seen.pszMeasureOnly) + " goes with --measure");
+        message = Usage(FillText(TextId::ArgsNeedsMeasure, {seen.pszMeasureOnly}));
         args.action = ProgramAction::Error;
     } else if (seen.bSaveConfig && (seen.bMeasure || (!seen.bList && args.input.empty()))) {
-        message = Usage("--save-config goes with --list-devices or --input");
+        message = Usage(UserText(TextId::ArgsSaveConfig));
         args.action = ProgramAction::Error;
     } else if (seen.bSaveConfig && !seen.bList) {
         args.bSaveConfig = true;
@@ -309,79 +316,10 @@ ProgramAction ParseProgramArgs(int argc, const char* const* argv, ProgramArgs& a
 }
 
 std::string HelpText() {
-    return R"(Usage: tarvo [OPTION]...
-Measures acoustic lag: plays a click, records it on two inputs and shows how
-much later it reached input 1 (measured) than input 2 (reference), in
-milliseconds, feet and meters. Without options it opens its window; with no
-display it measures once in memory and prints the screen's lines.
-
-Options:
-  -h, --help          show this help and exit
-  -V, --version       show the version and the licence and exit
-      --list-devices  list the ALSA capture and playback devices and exit
-)" + DeviceOptionsHelp() +
-           R"(      --save-config   with --input (and --output), or with --list-devices
-                      (the one interface that can serve): write the devices
-                      into ~/.config/tarvo/tarvo.conf, used from then on
-      --measure       measure without a window and print each result
-      --count N       with --measure: N measurements about a second apart
-                      ()" +
-           std::to_string(kMinMeasureCount) + ".." + std::to_string(kMaxMeasureCount) +
-           ", default " + std::to_string(ProgramArgs{}.nCount) +
-           R"(); more than one adds a summary
-)" + FormatHelp() +
-           R"(      --save DIR      with --measure: keep each measurement's window in DIR
-                      as a two-channel WAV, with its JSON entry beside it
-      --              end of the options
-
-)" + KeyHelpText() +
-           R"(
-Environment:
-)" + DeviceVariablesHelp() +
-           R"(  TARVO_ALSA_CONFIG   a file of ALSA configuration read instead of the system's
-  TARVO_SIM           the simulated room, comma-separated key=value (default
-                      ref=1ms,meas=11ms,level=-6dB,noise=off):
-                        ref=<0..1000>ms     delay to input 2 (reference)
-                        meas=<0..1000>ms    delay to input 1 (measured)
-                        level=<-120..0>dB   the click's level at the inputs
-                        noise=<-120..0>dB   noise at that level, or noise=off
-                        gauss=<-120..0>dB   Gaussian noise at that level
-                        room=living|classroom|hall|floor|wall|column
-                                            a room with walls (README lists
-                                            each one's lag)
-                        speaker=<Hz>[/2|/4] a loudspeaker's high-pass
-                        invert=1|2          that input wired upside down
-  TARVO_SCALE         the window's scale, 1 to 4 (default from GDK_SCALE or
-                      Xft.dpi, as large as fits the screen)
-  TARVO_SCREENSHOT    the PNG a run without a display writes its screen to
-                      (default $XDG_RUNTIME_DIR/tarvo-screen.png, else a
-                      fresh tarvo-screen-XXXXXX.png in $TMPDIR or /tmp)
-  TARVO_TIMINGS       1: a run without a display also prints its timings on
-                      standard error
-  TARVO_INSTANCE_DIR  the folder of the single-instance lock and socket
-                      (default $XDG_RUNTIME_DIR/tarvo, else /tmp/tarvo-<uid>)
-
-Files:
-  $XDG_CONFIG_HOME/tarvo/tarvo.conf (default ~/.config/tarvo/tarvo.conf)
-                      "input = alsa:<pcm>" and "output = alsa:<pcm>" lines
-                      (# starts a comment): the devices when neither an
-                      option nor a variable names them
-
-The longest lag that can be measured is 898 ms less the reference's own delay
-(about 897 ms with the simulator), counted from when the click leaves the
-output: the same idle or loaded, on a hw: device or through a sound server.
-
-Exit status:
-  0  the lag was found (by every measurement with --measure), or the window
-     was closed
-  1  a lag was not found, (with --measure) another Tarvo holds the devices, or
-     a running Tarvo did not answer
-  2  a usage or configuration error
-  74  standard output could not be written (or --save could not write)
-  141  the reader of standard output went away (a closed pipe)
-  128+N  a run without a display or --measure ended by signal N (SIGHUP,
-     SIGINT, SIGTERM)
-)";
+    return FillText(TextId::HelpUsage,
+                    {DeviceOptionsHelp(), std::to_string(kMinMeasureCount),
+                     std::to_string(kMaxMeasureCount), std::to_string(ProgramArgs{}.nCount),
+                     FormatHelp(), KeyHelpText(), DeviceVariablesHelp()});
 }
 
 std::string VersionText() {
@@ -389,7 +327,7 @@ std::string VersionText() {
     RegisterTarvoResources();
     const auto bytes =
         ResourceBytes(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
-    std::string text = "tarvo (no version record)\n";
+    std::string text = "tarvo " + std::string(UserText(TextId::VersionNoRecord)) + "\n";
     if (bytes && bytes->size() >= sizeof(VERSION_RECORD)) {
         const auto* pRecord = reinterpret_cast<const VERSION_RECORD*>(bytes->data());
         text = "tarvo " + std::to_string(pRecord->dwFileVersionMS >> 16) + "." +
@@ -397,7 +335,5 @@ std::string VersionText() {
                std::to_string(pRecord->dwFileVersionLS >> 16) + "." +
                std::to_string(pRecord->dwFileVersionLS & 0xFFFFu) + "\n";
     }
-    return text + "Copyright (C) 2026 Tarvo developers\n"
-                  "License: proprietary, all rights reserved (the package's copyright file\n"
-                  "says so in full). There is NO WARRANTY, to the extent permitted by law.\n";
+    return text + UserText(TextId::VersionLicence);
 }

@@ -1,5 +1,6 @@
 #include "app/SavedWindow.h"
 
+#include "measure/TextCatalog.h"
 #include "platform/text/Quote.h"
 
 #include <cerrno>
@@ -17,16 +18,17 @@ namespace {
 constexpr int kSampleRate = 44100;
 constexpr int kChannels = 2;
 
-std::string Failed(const std::string& what, const std::string& path, const char* pszCause) {
-    return "cannot " + what + " " + Quote(path, kMaxQuotedPathChars) + ": " + pszCause;
+// id's text of what could not be done to path, and why.
+std::string Failed(TextId id, const std::string& path, const char* pszCause) {
+    return FillText(id, {Quote(path, kMaxQuotedPathChars), pszCause});
 }
 
 // A new file, never one that is there already nor a link's target.
 int CreateNew(const std::string& path, std::string& error) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
-        error = Failed("create", path,
-                       errno == EEXIST ? "it exists and is not replaced" : std::strerror(errno));
+        error = Failed(TextId::SaveCannotCreate, path,
+                       errno == EEXIST ? UserText(TextId::SaveExists) : std::strerror(errno));
     }
     return fd;
 }
@@ -35,20 +37,20 @@ int CreateNew(const std::string& path, std::string& error) {
 
 bool CheckSaveFolder(const std::string& folder, std::string& error) {
     if (folder.empty() || folder.size() >= PATH_MAX) {
-        error = "--save takes a folder's path, not " + Quote(folder, kMaxQuotedPathChars);
+        error = FillText(TextId::SaveFolderPath, {Quote(folder, kMaxQuotedPathChars)});
         return false;
     }
     struct stat info {};
     if (stat(folder.c_str(), &info) != 0) {
-        error = Failed("save into", folder, std::strerror(errno));
+        error = Failed(TextId::SaveCannotSaveInto, folder, std::strerror(errno));
         return false;
     }
     if (!S_ISDIR(info.st_mode)) {
-        error = Failed("save into", folder, "not a folder");
+        error = Failed(TextId::SaveCannotSaveInto, folder, UserText(TextId::SaveNotFolder));
         return false;
     }
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        error = Failed("save into", folder, std::strerror(errno));
+        error = Failed(TextId::SaveCannotSaveInto, folder, std::strerror(errno));
         return false;
     }
     return true;
@@ -78,7 +80,7 @@ bool SaveWindowWav(const std::string& path, const int16_t* pInput1, const int16_
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* pFile = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE); // closes fd from here on
     if (pFile == nullptr) {
-        error = Failed("write", path, sf_strerror(nullptr));
+        error = Failed(TextId::SaveCannotWrite, path, sf_strerror(nullptr));
         (void)unlink(path.c_str());
         return false;
     }
@@ -91,10 +93,10 @@ bool SaveWindowWav(const std::string& path, const int16_t* pInput1, const int16_
         sf_writef_short(pFile, frames.data(), static_cast<sf_count_t>(nFrames));
     std::string cause = nWritten == static_cast<sf_count_t>(nFrames) ? "" : sf_strerror(pFile);
     if (sf_close(pFile) != 0 && cause.empty()) {
-        cause = "the file could not be completed";
+        cause = UserText(TextId::SaveNotCompleted);
     }
     if (!cause.empty()) {
-        error = Failed("write", path, cause.c_str());
+        error = Failed(TextId::SaveCannotWrite, path, cause.c_str());
         (void)unlink(path.c_str());
         return false;
     }
@@ -113,7 +115,8 @@ bool SaveTextFile(const std::string& path, const std::string& text, std::string&
             continue;
         }
         if (n <= 0) {
-            error = Failed("write", path, n < 0 ? std::strerror(errno) : "nothing written");
+            error = Failed(TextId::SaveCannotWrite, path,
+                           n < 0 ? std::strerror(errno) : UserText(TextId::SaveNothingWritten));
             (void)close(fd);
             (void)unlink(path.c_str());
             return false;
@@ -121,7 +124,7 @@ bool SaveTextFile(const std::string& path, const std::string& text, std::string&
         nDone += static_cast<size_t>(n);
     }
     if (close(fd) != 0) {
-        error = Failed("write", path, std::strerror(errno));
+        error = Failed(TextId::SaveCannotWrite, path, std::strerror(errno));
         (void)unlink(path.c_str());
         return false;
     }

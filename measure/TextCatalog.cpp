@@ -95,6 +95,175 @@ constexpr Row kEnglish[] = {
     {T::NoticeWindowNotShown, "the window could not be shown"},
     {T::NoticeCaptureThreadFailed, "the capture thread could not be started"},
     {T::NoticeMeasuring, "measuring {0} of {1}..."},
+    {T::NoticeOutOfMemory, "out of memory"},
+    {T::NoticeOutputFailed, "cannot write to standard output: {0}"},
+    {T::HelpUsage, R"(Usage: tarvo [OPTION]...
+Measures acoustic lag: plays a click, records it on two inputs and shows how
+much later it reached input 1 (measured) than input 2 (reference), in
+milliseconds, feet and meters. Without options it opens its window; with no
+display it measures once in memory and prints the screen's lines.
+
+Options:
+  -h, --help          show this help and exit
+  -V, --version       show the version and the licence and exit
+      --list-devices  list the ALSA capture and playback devices and exit
+{0}      --save-config   with --input (and --output), or with --list-devices
+                      (the one interface that can serve): write the devices
+                      into ~/.config/tarvo/tarvo.conf, used from then on
+      --measure       measure without a window and print each result
+      --count N       with --measure: N measurements about a second apart
+                      ({1}..{2}, default {3}); more than one adds a summary
+{4}      --save DIR      with --measure: keep each measurement's window in DIR
+                      as a two-channel WAV, with its JSON entry beside it
+      --              end of the options
+
+{5}
+Environment:
+{6}  TARVO_ALSA_CONFIG   a file of ALSA configuration read instead of the system's
+  TARVO_SIM           the simulated room, comma-separated key=value (default
+                      ref=1ms,meas=11ms,level=-6dB,noise=off):
+                        ref=<0..1000>ms     delay to input 2 (reference)
+                        meas=<0..1000>ms    delay to input 1 (measured)
+                        level=<-120..0>dB   the click's level at the inputs
+                        noise=<-120..0>dB   noise at that level, or noise=off
+                        gauss=<-120..0>dB   Gaussian noise at that level
+                        room=living|classroom|hall|floor|wall|column
+                                            a room with walls (README lists
+                                            each one's lag)
+                        speaker=<Hz>[/2|/4] a loudspeaker's high-pass
+                        invert=1|2          that input wired upside down
+  TARVO_SCALE         the window's scale, 1 to 4 (default from GDK_SCALE or
+                      Xft.dpi, as large as fits the screen)
+  TARVO_SCREENSHOT    the PNG a run without a display writes its screen to
+                      (default $XDG_RUNTIME_DIR/tarvo-screen.png, else a
+                      fresh tarvo-screen-XXXXXX.png in $TMPDIR or /tmp)
+  TARVO_TIMINGS       1: a run without a display also prints its timings on
+                      standard error
+  TARVO_INSTANCE_DIR  the folder of the single-instance lock and socket
+                      (default $XDG_RUNTIME_DIR/tarvo, else /tmp/tarvo-<uid>)
+
+Files:
+  $XDG_CONFIG_HOME/tarvo/tarvo.conf (default ~/.config/tarvo/tarvo.conf)
+                      "input = alsa:<pcm>" and "output = alsa:<pcm>" lines
+                      (# starts a comment): the devices when neither an
+                      option nor a variable names them
+
+The longest lag that can be measured is 898 ms less the reference's own delay
+(about 897 ms with the simulator), counted from when the click leaves the
+output: the same idle or loaded, on a hw: device or through a sound server.
+
+Exit status:
+  0  the lag was found (by every measurement with --measure), or the window
+     was closed
+  1  a lag was not found, (with --measure) another Tarvo holds the devices, or
+     a running Tarvo did not answer
+  2  a usage or configuration error
+  74  standard output could not be written (or --save could not write)
+  141  the reader of standard output went away (a closed pipe)
+  128+N  a run without a display or --measure ended by signal N (SIGHUP,
+     SIGINT, SIGTERM)
+)"},
+    {T::HelpInputOption, "the analyser input: {0}"},
+    {T::HelpAutoInput, "auto (the one ALSA interface with two inputs at 44100 Hz)"},
+    {T::HelpOutputOption, "the click's output: {0}"},
+    {T::HelpInputVariable, "{0}; --input outranks it, and it outranks the file's input"},
+    {T::HelpOutputVariable, "{0}; the same order"},
+    {T::HelpFormat, "with --measure: {0}"},
+    {T::HelpFormatDefault, "{0} (default)"},
+    {T::VersionNoRecord, "(no version record)"},
+    {T::VersionLicence,
+     "Copyright (C) 2026 Tarvo developers\n"
+     "License: proprietary, all rights reserved (the package's copyright file\n"
+     "says so in full). There is NO WARRANTY, to the extent permitted by law.\n"},
+    {T::ArgsTryHelp, "{0} (try --help)"},
+    {T::ArgsNeedsDevice, "{0} needs a device, e.g. alsa:hw:CARD=USB,DEV=0"},
+    {T::ArgsNeedsValue, "option {0} needs a value"},
+    {T::ArgsUnrecognized, "unrecognized option {0}"},
+    {T::ArgsTakesNoValue, "option {0} takes no value"},
+    {T::ArgsInvalidOption, "invalid option {0}"},
+    {T::ArgsCount, "--count takes a whole number from {0} to {1}, not {2}"},
+    {T::ArgsFormat, "--format takes {0}, not {1}"},
+    {T::ArgsSave, "--save takes a folder, not {0}"},
+    {T::ArgsUnexpected, "unexpected argument {0}"},
+    {T::ArgsListWithMeasure, "--list-devices and --measure do not go together"},
+    {T::ArgsNeedsMeasure, "{0} goes with --measure"},
+    {T::ArgsSaveConfig, "--save-config goes with --list-devices or --input"},
+    {T::ConfigNeedsName, "{0}={1}: {2} needs {3} after it, e.g. {4} (see tarvo --list-devices)"},
+    {T::ConfigAccepts, "{0}={1}: accepts {2}"},
+    {T::ConfigSimBadItem,
+     "TARVO_SIM: bad item {0}; TARVO_SIM accepts comma-separated ref=<0..1000>ms, "
+     "meas=<0..1000>ms, level=<-120..0>dB, noise=<-120..0>dB or noise=off, gauss=<-120..0>dB or "
+     "gauss=off, room=living|classroom|hall|floor|wall|column, speaker=<Hz>[/2|/4], invert=1|2"},
+    {T::ConfigGivenTwice, "{0} is given twice (also on line {1})"},
+    {T::ConfigNeedsValue, "{0} needs a value, e.g. alsa:hw:CARD=USB,DEV=0"},
+    {T::ConfigExpectedKeyValue, "expected key = value, not {0}"},
+    {T::ConfigUnknownKey, "unknown key {0} (input and output are known)"},
+    {T::ConfigNoPlace,
+     "no place for the settings: neither XDG_CONFIG_HOME nor HOME is an absolute path"},
+    {T::ConfigCannotMakeFolder, "{0}: cannot make the folder: {1}"},
+    {T::ConfigCannotWrite, "{0}: cannot write: {1}"},
+    {T::ConfigNewFileHeading,
+     "# Tarvo's devices (see man tarvo): the values TARVO_INPUT and TARVO_OUTPUT take.\n"},
+    {T::AlsaConfigWordTooLong, "ALSA configuration has a word longer than {0} at byte {1}"},
+    {T::AlsaConfigTooDeep, "ALSA configuration nests deeper than {0} at byte {1}"},
+    {T::AlsaNoSoundServer, "no sound server running"},
+    {T::AlsaBusy, "busy: in use by another program"},
+    {T::AlsaPermissionDenied, "permission denied: are you in the audio group?"},
+    {T::AlsaNoSuchDevice, "no such device"},
+    {T::AlsaPluginMissing, "the ALSA plugin for {0} is not installed"},
+    {T::AlsaServerNotRunning, "{0} is not running"},
+    {T::AlsaNoParameters, "gives no parameters"},
+    {T::AlsaRangeAny, "any"},
+    {T::AlsaRangeOrMore, "{0} or more"},
+    {T::AlsaRange, "{0}-{1}"},
+    {T::AlsaChannels, "{0} channels"},
+    {T::AlsaNoFormat, "no usable format"},
+    {T::AlsaAnyRate, "any rate"},
+    {T::AlsaRateHz, "{0} Hz"},
+    {T::AlsaSoundServer, "[sound server: {0}]"},
+    {T::AlsaUnavailable, "unavailable: {0}"},
+    {T::AlsaNoDevices, "No ALSA devices found."},
+    {T::AlsaDevicesHeading, "ALSA devices ('*' can do 44100 Hz as it is):"},
+    {T::AlsaServerCaveat,
+     "Names marked [sound server] go through it, not straight to an interface: it may resample, "
+     "delay the first blocks, record the output's monitor instead of the microphones, or switch "
+     "devices without telling Tarvo. Measure through the interface's own hw: name"},
+    {T::AlsaCaveatFirst, "{0}: {1}"},
+    {T::AlsaCaveatOr, "{0} or {1}"},
+    {T::AlsaNoUsableCapture,
+     "No capture device with two inputs at 44100 Hz: check that the interface is plugged in, that "
+     "you are in the audio group, and try its hw: name (arecord -l lists them)."},
+    {T::AutoCanServe, "can serve"},
+    {T::AutoNullDevice, "a null device: it hears nothing"},
+    {T::AutoCannotServe, "cannot serve (two inputs at 44100 Hz)"},
+    {T::AutoThrough, "through {0}"},
+    {T::AutoNotHw, "not a hw: name"},
+    {T::AutoNoCaptureDevices, "(no capture devices)"},
+    {T::AutoNoInterface,
+     "--input auto: no interface with two inputs at 44100 Hz by a hw: name; the capture "
+     "devices:{0}"},
+    {T::AutoManyInterfaces, "--input auto: {0} interfaces can serve; choose one with --input:"},
+    {T::AutoMeasuringThrough, "--input auto: measuring through {0}"},
+    {T::SaveConfigNothingSaved, "nothing saved: {0}"},
+    {T::SaveConfigInput, "saved input = {0} to {1}"},
+    {T::SaveConfigInputOutput, "saved input = {0}, output = {1} to {2}"},
+    {T::ServerInputThrough, "the input alsa:{0} goes through {1}"},
+    {T::ServerOutputThrough, "the output alsa:{0} goes through {1}"},
+    {T::ServerPluginMissing, "{0}, but ALSA's plugin for it is not installed: {1}"},
+    {T::ServerNotRunning, "{0}, which is not running: start it, or {1}"},
+    {T::ServerInstead, "choose the interface's hw: name (tarvo --list-devices)"},
+    {T::SimAnalyserNotInstalled, "the simulated analyser could not be installed as KTX1:"},
+    {T::SimOutputNoRoom, "the simulated audio output has no room to play into"},
+    {T::SaveFolderPath, "--save takes a folder's path, not {0}"},
+    {T::SaveCannotCreate, "cannot create {0}: {1}"},
+    {T::SaveCannotSaveInto, "cannot save into {0}: {1}"},
+    {T::SaveCannotWrite, "cannot write {0}: {1}"},
+    {T::SaveExists, "it exists and is not replaced"},
+    {T::SaveNotFolder, "not a folder"},
+    {T::SaveNotCompleted, "the file could not be completed"},
+    {T::SaveNothingWritten, "nothing written"},
+    {T::BoxAudioOutputCode, "The audio output failed (error {0})."},
+    {T::BoxAudioOutput, "The audio output failed: {0}"},
 };
 static_assert(std::size(kEnglish) == static_cast<size_t>(TextId::Count));
 static_assert(InDeclaredOrder(kEnglish));

@@ -1,16 +1,20 @@
-// The texts the window and the measurement's reports show a person, in one
-// table behind one lookup: the window's title, the screen's lines and
-// button, the status and reason lines, the menu, the devices' names and
-// what each backend is, the program's errors and notices in plain words,
-// the headless run's failure and the plain-text measure report. A second
-// language is a second table in TextCatalog.cpp. Pure: a table and string
-// work, no I/O.
+// The texts the window and the program show a person, in one table behind
+// one lookup: the window's title, the screen's lines and button, the status
+// and reason lines, the menu, the devices' names and what each backend is,
+// the headless run's failure, the plain-text measure report, --help and
+// --version, the command line's, the settings file's and the devices'
+// errors, --list-devices, --save's failures and the program's notices. A
+// second language is a second table in TextCatalog.cpp. Pure: a table and
+// string work, no I/O.
 //
 // Not here: what scripts and tools read, which must not change with the
 // language: reason and warning words, JSON keys, CSV columns, backend words
-// ("sim", "alsa:") and device names, the program's name before its lines
-// ("tarvo: "), and the headless run's timing lines (tools/bench-program.sh
-// reads them).
+// ("sim", "alsa:") and device names, option and variable names where they
+// label a value ("--input", "TARVO_INPUT=..."), a file's place
+// ("path:line: "), the program's name before its lines ("tarvo: "), and
+// the headless run's timing lines (tools/bench-program.sh reads them).
+// Option and variable names inside a sentence stay as written: they are
+// what the user types.
 #pragma once
 
 #include <cstdint>
@@ -112,7 +116,115 @@ enum class TextId : uint16_t {
     NoticeWindowNotShown,
     NoticeCaptureThreadFailed,
     NoticeMeasuring, // {0} the measurement's number, {1} how many
-    Count            // not a text: how many there are
+    NoticeOutOfMemory,
+    NoticeOutputFailed, // {0} the system's reason
+    // --help: {0} the device options, {1} and {2} the bounds of --count,
+    // {3} its default, {4} the --format line, {5} the keys, {6} the
+    // device variables.
+    HelpUsage,
+    HelpInputOption,  // {0} the input's choices
+    HelpAutoInput,    // the choice --input alone takes
+    HelpOutputOption, // {0} the output's choices
+    // The variables' lines: {0} the choices, each described.
+    HelpInputVariable,
+    HelpOutputVariable,
+    HelpFormat,        // {0} the formats' words
+    HelpFormatDefault, // {0} the default format's word
+    // --version: what stands when the version record is missing, and the
+    // licence under the version.
+    VersionNoRecord,
+    VersionLicence,
+    // A command line refused; the program's name goes before it.
+    ArgsTryHelp,       // {0} what is wrong
+    ArgsNeedsDevice,   // {0} the option
+    ArgsNeedsValue,    // {0} the option, quoted
+    ArgsUnrecognized,  // {0} the option, quoted
+    ArgsTakesNoValue,  // {0} the option, quoted
+    ArgsInvalidOption, // {0} the option, quoted
+    ArgsCount,         // {0} and {1} the bounds, {2} the value, quoted
+    ArgsFormat,        // {0} the formats' words, {1} the value, quoted
+    ArgsSave,          // {0} the value, quoted
+    ArgsUnexpected,    // {0} the argument, quoted
+    ArgsListWithMeasure,
+    ArgsNeedsMeasure, // {0} the option
+    ArgsSaveConfig,
+    // A device's choice or the simulated room refused. {0} where it was
+    // given (an option, a variable or a file's line), {1} the value.
+    ConfigNeedsName,  // {2} the backend's word, {3} what it needs, {4} e.g.
+    ConfigAccepts,    // {2} the choices
+    ConfigSimBadItem, // {0} the item, quoted
+    // The settings file. {0} the key, {1} the line it was first given on.
+    ConfigGivenTwice,
+    ConfigNeedsValue,       // {0} where and the key
+    ConfigExpectedKeyValue, // {0} the line, quoted
+    ConfigUnknownKey,       // {0} the key, quoted
+    ConfigNoPlace,
+    ConfigCannotMakeFolder, // {0} the folder, {1} why
+    ConfigCannotWrite,      // {0} the file, {1} why
+    ConfigNewFileHeading,   // the first line of a new settings file
+    // The ALSA configuration's bounds: {0} the bound, {1} the byte.
+    AlsaConfigWordTooLong,
+    AlsaConfigTooDeep,
+    // Why an ALSA device cannot be opened.
+    AlsaNoSoundServer,
+    AlsaBusy,
+    AlsaPermissionDenied,
+    AlsaNoSuchDevice,
+    AlsaPluginMissing,    // {0} the sound server
+    AlsaServerNotRunning, // {0} the sound server
+    AlsaNoParameters,
+    // --list-devices.
+    AlsaRangeAny,
+    AlsaRangeOrMore, // {0} the least
+    AlsaRange,       // {0} the least, {1} the most
+    AlsaChannels,    // {0} the range
+    AlsaNoFormat,
+    AlsaAnyRate,
+    AlsaRateHz,      // {0} the range
+    AlsaSoundServer, // {0} the sound server
+    AlsaUnavailable, // {0} why
+    AlsaNoDevices,
+    AlsaDevicesHeading,
+    AlsaServerCaveat,
+    AlsaCaveatFirst, // {0} the caveat, {1} the first name to take instead
+    AlsaCaveatOr,    // {0} the caveat so far, {1} the next name
+    AlsaNoUsableCapture,
+    // --input auto and --save-config.
+    AutoCanServe,
+    AutoNullDevice,
+    AutoCannotServe,
+    AutoThrough, // {0} the sound server
+    AutoNotHw,
+    AutoNoCaptureDevices,
+    AutoNoInterface,        // {0} the capture devices, one a line
+    AutoManyInterfaces,     // {0} how many (their lines follow)
+    AutoMeasuringThrough,   // {0} the interface
+    SaveConfigNothingSaved, // {0} why
+    SaveConfigInput,        // {0} the input, {1} the file
+    SaveConfigInputOutput,  // {0} the input, {1} the output, {2} the file
+    // A device chosen through a sound server that cannot answer: {0} the
+    // device's name, {1} the server; then {0} that and {1} what to do.
+    ServerInputThrough,
+    ServerOutputThrough,
+    ServerPluginMissing,
+    ServerNotRunning,
+    ServerInstead,
+    // The simulated backends.
+    SimAnalyserNotInstalled,
+    SimOutputNoRoom,
+    // --save's files. {0} the file or folder, quoted, {1} why.
+    SaveFolderPath, // {0} the value, quoted
+    SaveCannotCreate,
+    SaveCannotSaveInto,
+    SaveCannotWrite,
+    SaveExists,
+    SaveNotFolder,
+    SaveNotCompleted,
+    SaveNothingWritten,
+    // The audio output's error box in plain words.
+    BoxAudioOutputCode, // {0} the error's code
+    BoxAudioOutput,     // {0} what failed
+    Count               // not a text: how many there are
 };
 
 // A text a table's row leaves out ("the word says it"): UserText gives it

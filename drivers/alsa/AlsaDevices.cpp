@@ -1,6 +1,7 @@
 #include "drivers/alsa/AlsaDevices.h"
 
 #include "device/protocol/Protocol.h"
+#include "measure/TextCatalog.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -97,6 +98,13 @@ bool IsHwName(const std::string& name) {
     return name.rfind("hw:", 0) == 0;
 }
 
+// The open's errors that say nothing answers behind the name: for a sound
+// server's name, the server's socket is not there.
+bool NothingAnswers(int nErr) {
+    return nErr == -ECONNREFUSED || nErr == -EHOSTDOWN || nErr == -ENOENT || nErr == -ENODEV ||
+           nErr == -ENXIO;
+}
+
 } // namespace
 
 std::string SoundServerOf(const std::string& name, const AlsaConfigPtr& pConfig) {
@@ -125,19 +133,19 @@ std::string AlsaOpenProblem(const std::string& name, int nErr) {
     switch (nErr) {
     case -ECONNREFUSED:
     case -EHOSTDOWN:
-        return "no sound server running";
+        return UserText(TextId::AlsaNoSoundServer);
     case -EBUSY:
     case -EAGAIN:
-        return "busy: in use by another program";
+        return UserText(TextId::AlsaBusy);
     case -EACCES:
     case -EPERM:
-        return "permission denied: are you in the audio group?";
+        return UserText(TextId::AlsaPermissionDenied);
     case -ENOENT:
     case -ENODEV:
     case -ENXIO:
         // A server's socket that is not there is a server that is not
         // running; for a card, the device is not there.
-        return IsSoundServer(name) ? "no sound server running" : "no such device";
+        return UserText(IsSoundServer(name) ? TextId::AlsaNoSoundServer : TextId::AlsaNoSuchDevice);
     default:
         return snd_strerror(nErr);
     }
@@ -147,9 +155,10 @@ std::string AlsaRangeText(unsigned nMin, unsigned nMax) {
     // ALSA's plugins give their largest values, 2^30-1 channels or 2^32-1
     // Hz, for no limit.
     if (nMax >= kNoLimit) {
-        return nMin <= 1 ? "any" : std::to_string(nMin) + " or more";
+        return nMin <= 1 ? UserText(TextId::AlsaRangeAny)
+                         : FillText(TextId::AlsaRangeOrMore, {std::to_string(nMin)});
     }
-    return std::to_string(nMin) + "-" + std::to_string(nMax);
+    return FillText(TextId::AlsaRange, {std::to_string(nMin), std::to_string(nMax)});
 }
 
 AlsaDeviceInfo ProbeAlsaDevice(const std::string& name, bool bCapture,
@@ -161,12 +170,12 @@ AlsaDeviceInfo ProbeAlsaDevice(const std::string& name, bool bCapture,
     AlsaOpenResult opened =
         OpenAlsaPcm(name, bCapture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK, pConfig);
     if (!opened.pPcm) {
-        info.problem = AlsaOpenProblem(name, opened.nErrno);
         if (!info.soundServer.empty() && opened.nErrno == -ENXIO) {
-            info.problem = "the ALSA plugin for " + info.soundServer + " is not installed";
-        } else if (!info.soundServer.empty() && (info.problem == "no sound server running" ||
-                                                 info.problem == "no such device")) {
-            info.problem = info.soundServer + " is not running"; // its socket is not there
+            info.problem = FillText(TextId::AlsaPluginMissing, {info.soundServer});
+        } else if (!info.soundServer.empty() && NothingAnswers(opened.nErrno)) {
+            info.problem = FillText(TextId::AlsaServerNotRunning, {info.soundServer});
+        } else {
+            info.problem = AlsaOpenProblem(name, opened.nErrno);
         }
         return info;
     }
@@ -175,7 +184,7 @@ AlsaDeviceInfo ProbeAlsaDevice(const std::string& name, bool bCapture,
 
     snd_pcm_hw_params_t* pParams = nullptr;
     if (snd_pcm_hw_params_malloc(&pParams) < 0) {
-        info.problem = "out of memory";
+        info.problem = UserText(TextId::NoticeOutOfMemory);
         return info;
     }
     int nDir = 0;
@@ -193,7 +202,7 @@ AlsaDeviceInfo ProbeAlsaDevice(const std::string& name, bool bCapture,
             }
         }
     } else {
-        info.problem = "gives no parameters";
+        info.problem = UserText(TextId::AlsaNoParameters);
     }
     snd_pcm_hw_params_free(pParams);
     return info;
@@ -247,9 +256,10 @@ std::string DeviceLine(const AlsaDeviceInfo& d) {
     const std::string variable =
         std::string(d.bCapture ? "TARVO_INPUT" : "TARVO_OUTPUT") + "=alsa:" + d.name;
     const std::string server =
-        d.soundServer.empty() ? "" : "  [sound server: " + d.soundServer + "]";
+        d.soundServer.empty() ? "" : "  " + FillText(TextId::AlsaSoundServer, {d.soundServer});
     if (!d.bOpened) {
-        return "    " + variable + "  unavailable: " + d.problem + server + "\n";
+        return "    " + variable + "  " + FillText(TextId::AlsaUnavailable, {d.problem}) + server +
+               "\n";
     }
     std::string formats;
     for (const std::string& f : d.formats) {
@@ -257,9 +267,10 @@ std::string DeviceLine(const AlsaDeviceInfo& d) {
     }
     const std::string rates = AlsaRangeText(d.nMinRate, d.nMaxRate);
     return std::string("  ") + (d.b44100 ? '*' : ' ') + " " + variable + "  " +
-           AlsaRangeText(d.nMinChannels, d.nMaxChannels) + " channels, " +
-           (formats.empty() ? "no usable format" : formats) + ", " +
-           (rates == "any" ? "any rate" : rates + " Hz") +
+           FillText(TextId::AlsaChannels, {AlsaRangeText(d.nMinChannels, d.nMaxChannels)}) + ", " +
+           (formats.empty() ? UserText(TextId::AlsaNoFormat) : formats) + ", " +
+           (d.nMaxRate >= kNoLimit && d.nMinRate <= 1 ? UserText(TextId::AlsaAnyRate)
+                                                      : FillText(TextId::AlsaRateHz, {rates})) +
            (d.description.empty() ? "" : "  " + d.description) + server + "\n";
 }
 
@@ -272,14 +283,11 @@ std::string ServerCaveat(const std::vector<AlsaDeviceInfo>& devices) {
     if (!bAnyServer) {
         return "";
     }
-    std::string text =
-        "Names marked [sound server] go through it, not straight to an interface: it may "
-        "resample, delay the first blocks, record the output's monitor instead of the "
-        "microphones, or switch devices without telling Tarvo. Measure through the "
-        "interface's own hw: name";
+    std::string text = UserText(TextId::AlsaServerCaveat);
     const std::vector<const AlsaDeviceInfo*> candidates = AutoInputCandidates(devices);
     for (size_t i = 0; i < candidates.size(); ++i) {
-        text += (i == 0 ? ": " : " or ") + std::string("TARVO_INPUT=alsa:") + candidates[i]->name;
+        text = FillText(i == 0 ? TextId::AlsaCaveatFirst : TextId::AlsaCaveatOr,
+                        {text, "TARVO_INPUT=alsa:" + candidates[i]->name});
     }
     return text + ".\n";
 }
@@ -289,8 +297,9 @@ std::string ServerCaveat(const std::vector<AlsaDeviceInfo>& devices) {
 int PrintAlsaDevices(std::FILE* pOut, const AlsaConfigPtr& pConfig) {
     QuietAlsaErrors();
     const std::vector<AlsaDeviceInfo> devices = ListAlsaDevices(pConfig);
-    std::string text = devices.empty() ? "No ALSA devices found.\n"
-                                       : "ALSA devices ('*' can do 44100 Hz as it is):\n";
+    std::string text = std::string(UserText(devices.empty() ? TextId::AlsaNoDevices
+                                                            : TextId::AlsaDevicesHeading)) +
+                       "\n";
     bool bUsable = false;
     for (const AlsaDeviceInfo& d : devices) {
         bUsable = bUsable || CanServeAsInput(d);
@@ -298,9 +307,7 @@ int PrintAlsaDevices(std::FILE* pOut, const AlsaConfigPtr& pConfig) {
     }
     text += ServerCaveat(devices);
     if (!bUsable) {
-        text += "No capture device with two inputs at 44100 Hz: check that the "
-                "interface is plugged in, that you are in the audio group, and "
-                "try its hw: name (arecord -l lists them).\n";
+        text += std::string(UserText(TextId::AlsaNoUsableCapture)) + "\n";
     }
     // The caller checks the stream as it flushes it, and says so once.
     return std::fputs(text.c_str(), pOut) < 0 ? 1 : 0;

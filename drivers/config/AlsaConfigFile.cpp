@@ -1,5 +1,6 @@
 #include "drivers/config/AlsaConfigFile.h"
 
+#include "measure/TextCatalog.h"
 #include "platform/file/BoundedFile.h"
 #include "platform/text/Quote.h"
 
@@ -14,9 +15,9 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-std::string At(const char* pszWhat, size_t nLimit, size_t nAt) {
-    return std::string("ALSA configuration ") + pszWhat + " " + std::to_string(nLimit) +
-           " at byte " + std::to_string(nAt);
+// A bound passed: id's text with the bound and the byte it was passed at.
+std::string At(TextId id, size_t nLimit, size_t nAt) {
+    return FillText(id, {std::to_string(nLimit), std::to_string(nAt)});
 }
 
 // The scan's position: nesting so far and the word being read. Where the
@@ -63,7 +64,7 @@ bool Step(Scan& s, const char*& p, const char* pEnd, size_t nAt, std::string& wh
             ++p; // an escaped byte belongs to the word, whatever it is
         }
         if (++s.nWord > kMaxAlsaConfigWord) {
-            why = At("has a word longer than", kMaxAlsaConfigWord, nAt);
+            why = At(TextId::AlsaConfigWordTooLong, kMaxAlsaConfigWord, nAt);
             return false;
         }
         return true;
@@ -75,7 +76,7 @@ bool Step(Scan& s, const char*& p, const char* pEnd, size_t nAt, std::string& wh
     } else if (c == '{' || c == '[') {
         const size_t nLevel = s.nDots + 1;
         if (s.nDepth + nLevel > kMaxAlsaConfigDepth) {
-            why = At("nests deeper than", kMaxAlsaConfigDepth, nAt);
+            why = At(TextId::AlsaConfigTooDeep, kMaxAlsaConfigDepth, nAt);
             return false;
         }
         s.levels[s.nOpen++] = nLevel; // nOpen <= nDepth <= the bound: it fits
@@ -95,7 +96,7 @@ bool Step(Scan& s, const char*& p, const char* pEnd, size_t nAt, std::string& wh
         s.bAfterDot = false; // the chain goes on to a compound value
     }
     if (s.nDepth + s.nDots > kMaxAlsaConfigDepth) {
-        why = At("nests deeper than", kMaxAlsaConfigDepth, nAt);
+        why = At(TextId::AlsaConfigTooDeep, kMaxAlsaConfigDepth, nAt);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "drivers/config/ConfigFile.h"
 
+#include "measure/TextCatalog.h"
 #include "platform/file/BoundedFile.h"
 #include "platform/file/ReplacingFile.h"
 #include "platform/text/Quote.h"
@@ -53,14 +54,14 @@ bool TakeValue(const std::string& path, int nLine, std::string_view key, std::st
     std::string& slot = bInput ? choices.input : choices.output;
     int& nSlotLine = bInput ? choices.nInputLine : choices.nOutputLine;
     if (nSlotLine != 0) {
-        error = Where(path, nLine) + std::string(key) + " is given twice (also on line " +
-                std::to_string(nSlotLine) + ")";
+        error = Where(path, nLine) +
+                FillText(TextId::ConfigGivenTwice, {key, std::to_string(nSlotLine)});
         return false;
     }
     const std::string label = Where(path, nLine) + std::string(key);
     std::string pcm;
     if (value.empty()) {
-        error = label + " needs a value, e.g. alsa:hw:CARD=USB,DEV=0";
+        error = FillText(TextId::ConfigNeedsValue, {label});
         return false;
     }
     InputKind in = InputKind::Sim;
@@ -80,7 +81,8 @@ bool MakeFolders(const std::string& path, std::string& error) {
     const std::string parent = folder.substr(0, folder.rfind('/'));
     for (const std::string& dir : {parent, folder}) {
         if (!dir.empty() && mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = ShownConfigPath(dir) + ": cannot make the folder: " + std::strerror(errno);
+            error = FillText(TextId::ConfigCannotMakeFolder,
+                             {ShownConfigPath(dir), std::strerror(errno)});
             return false;
         }
     }
@@ -118,13 +120,13 @@ bool ParseConfigText(std::string_view text, const std::string& path, FileDeviceC
         }
         const size_t eq = line.find('=');
         if (eq == std::string_view::npos || line.find('\0') != std::string_view::npos) {
-            error = Where(path, nLine) + "expected key = value, not " + Quote(Trimmed(line));
+            error = Where(path, nLine) +
+                    FillText(TextId::ConfigExpectedKeyValue, {Quote(Trimmed(line))});
             return false;
         }
         const std::string_view key = Trimmed(line.substr(0, eq));
         if (key != "input" && key != "output") {
-            error =
-                Where(path, nLine) + "unknown key " + Quote(key) + " (input and output are known)";
+            error = Where(path, nLine) + FillText(TextId::ConfigUnknownKey, {Quote(key)});
             return false;
         }
         if (!TakeValue(path, nLine, key, Trimmed(line.substr(eq + 1)), parsed, error)) {
@@ -184,7 +186,7 @@ std::string ConfigTextWith(std::string_view text, const std::string& input,
 bool SaveUserConfig(const std::string& path, const std::string& input, const std::string& output,
                     std::string& error) {
     if (path.empty()) {
-        error = "no place for the settings: neither XDG_CONFIG_HOME nor HOME is an absolute path";
+        error = UserText(TextId::ConfigNoPlace);
         return false;
     }
     std::string old;
@@ -196,7 +198,7 @@ bool SaveUserConfig(const std::string& path, const std::string& input, const std
             return false;
         }
     } else {
-        old = "# Tarvo's devices (see man tarvo): the values TARVO_INPUT and TARVO_OUTPUT take.\n";
+        old = UserText(TextId::ConfigNewFileHeading);
     }
     std::string why;
     CReplacingFile file;
@@ -207,8 +209,8 @@ bool SaveUserConfig(const std::string& path, const std::string& input, const std
     if (!file.Open(path, why) ||
         std::fwrite(text.data(), 1, text.size(), file.Stream()) != text.size() ||
         !file.Commit(why)) {
-        error =
-            ShownConfigPath(path) + ": cannot write: " + (why.empty() ? std::strerror(errno) : why);
+        error = FillText(TextId::ConfigCannotWrite,
+                         {ShownConfigPath(path), why.empty() ? std::strerror(errno) : why});
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "drivers/config/AlsaConfigFile.h"
 #include "drivers/config/Backends.h"
 #include "drivers/config/ConfigFile.h"
+#include "measure/TextCatalog.h"
 #include "platform/text/Quote.h"
 
 #include <algorithm>
@@ -12,11 +13,6 @@
 #include <span>
 
 namespace {
-
-constexpr const char* kSimUsage =
-    "TARVO_SIM accepts comma-separated ref=<0..1000>ms, meas=<0..1000>ms, level=<-120..0>dB, "
-    "noise=<-120..0>dB or noise=off, gauss=<-120..0>dB or gauss=off, "
-    "room=living|classroom|hall|floor|wall|column, speaker=<Hz>[/2|/4], invert=1|2";
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
@@ -103,17 +99,16 @@ bool ParseBackendChoice(const std::string& label, std::string_view value,
             return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F;
         });
         if (rest.empty() || !bPrintable) {
-            error = label + "=" + Quote(value) + ": " + std::string(choice.word) + " needs " +
-                    std::string(choice.nameWhat) + " after it, e.g. " +
-                    std::string(choice.example) + " (see tarvo --list-devices)";
+            error = FillText(TextId::ConfigNeedsName,
+                             {label, Quote(value), choice.word, choice.nameWhat, choice.example});
             return false;
         }
         kind = choice.kind;
         name = std::string(rest);
         return true;
     }
-    error = label + "=" + Quote(value) + ": accepts " +
-            ListChoices(choices, ChoiceList::Default, extra);
+    error = FillText(TextId::ConfigAccepts,
+                     {label, Quote(value), ListChoices(choices, ChoiceList::Default, extra)});
     return false;
 }
 
@@ -200,7 +195,7 @@ bool ParseSceneParams(std::string_view value, SceneParams& params, std::string& 
         if (eq == std::string_view::npos ||
             !(bRoom ? roomItem(key, Trim(item.substr(eq + 1)), parsed)
                     : ParseSceneItem(key, Trim(item.substr(eq + 1)), parsed))) {
-            error = "TARVO_SIM: bad item " + Quote(item) + "; " + kSimUsage;
+            error = FillText(TextId::ConfigSimBadItem, {Quote(item)});
             return false;
         }
     }

@@ -11,6 +11,7 @@
 #include "drivers/sdl/SdlHost.h"
 #include "drivers/sim/SimAnalyser.h"
 #include "drivers/sim/SimWaveOut.h"
+#include "measure/TextCatalog.h"
 
 #include <algorithm>
 #include <iterator>
@@ -45,7 +46,7 @@ bool InstallSimInput(const BackendContext& context, std::unique_ptr<CInstalledBa
                      std::string& error) {
     auto pDriver = MakeSimAnalyser(context.pScene);
     if (!InstallAnalyser(pDriver)) {
-        error = "the simulated analyser could not be installed as KTX1:";
+        error = UserText(TextId::SimAnalyserNotInstalled);
         return false;
     }
     pInstalled = std::make_unique<CInstalledAnalyser>(std::move(pDriver));
@@ -61,7 +62,7 @@ bool InstallAlsaInput(const BackendContext& context, std::unique_ptr<CInstalledB
     const DriverConfig& config = context.config;
     // A card may come later; a sound server that is not running will not,
     // and its name would only read as a missing analyser.
-    error = SoundServerProblem("input", config.inputPcm, true, context.pAlsaConfig);
+    error = SoundServerProblem(config.inputPcm, true, context.pAlsaConfig);
     if (!error.empty()) {
         return false;
     }
@@ -81,7 +82,7 @@ bool InstallAlsaInput(const BackendContext& context, std::unique_ptr<CInstalledB
 
 std::shared_ptr<CWaveOutBackend> MakeSimOutput(const BackendContext& context, std::string& error) {
     if (!context.pScene) {
-        error = "the simulated audio output has no room to play into";
+        error = UserText(TextId::SimOutputNoRoom);
         return nullptr;
     }
     return std::make_shared<CSimWaveOutBackend>(context.pScene);
@@ -100,7 +101,7 @@ std::shared_ptr<CWaveOutBackend> MakeAlsaOutput(const BackendContext& context, s
         OpenAlsaPcm(config.outputPcm, SND_PCM_STREAM_PLAYBACK, context.pAlsaConfig);
     // A sound server that cannot answer is said as such first.
     if (!probe.pPcm) {
-        error = SoundServerProblem("output", config.outputPcm, false, context.pAlsaConfig);
+        error = SoundServerProblem(config.outputPcm, false, context.pAlsaConfig);
     }
     if (error.empty()) {
         error = ConfigMistake(config.outputFrom.c_str(), config.outputPcm, probe);

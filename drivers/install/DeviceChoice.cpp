@@ -4,6 +4,7 @@
 #include "drivers/config/ConfigFile.h"
 #include "drivers/config/DeviceNames.h"
 #include "drivers/install/DriverBootstrap.h"
+#include "measure/TextCatalog.h"
 #include "platform/text/Quote.h"
 
 #include <cerrno>
@@ -29,21 +30,21 @@ std::string CaptureList(const std::vector<AlsaDeviceInfo>& devices) {
         if (!d.bCapture) {
             continue;
         }
-        std::string why = "can serve";
+        std::string why = UserText(TextId::AutoCanServe);
         if (!d.bOpened) {
-            why = "unavailable: " + d.problem;
+            why = FillText(TextId::AlsaUnavailable, {d.problem});
         } else if (d.bNull) {
-            why = "a null device: it hears nothing";
+            why = UserText(TextId::AutoNullDevice);
         } else if (!CanServeAsInput(d)) {
-            why = "cannot serve (two inputs at 44100 Hz)";
+            why = UserText(TextId::AutoCannotServe);
         } else if (!d.soundServer.empty()) {
-            why = "through " + d.soundServer;
+            why = FillText(TextId::AutoThrough, {d.soundServer});
         } else if (d.name.rfind("hw:", 0) != 0) {
-            why = "not a hw: name";
+            why = UserText(TextId::AutoNotHw);
         }
         list += "\n  alsa:" + d.name + "  " + why;
     }
-    return list.empty() ? "\n  (no capture devices)" : list;
+    return list.empty() ? "\n  " + std::string(UserText(TextId::AutoNoCaptureDevices)) : list;
 }
 
 // The one interface --input auto takes, by its PCM name (without alsa:).
@@ -56,12 +57,9 @@ bool FindAutoInput(const AlsaConfigPtr& pAlsaConfig, std::string& pcm, std::stri
         return true;
     }
     if (candidates.empty()) {
-        error = "--input auto: no interface with two inputs at 44100 Hz by a hw: name; the "
-                "capture devices:" +
-                CaptureList(devices);
+        error = FillText(TextId::AutoNoInterface, {CaptureList(devices)});
     } else {
-        error = "--input auto: " + std::to_string(candidates.size()) +
-                " interfaces can serve; choose one with --input:";
+        error = FillText(TextId::AutoManyInterfaces, {std::to_string(candidates.size())});
         for (const AlsaDeviceInfo* d : candidates) {
             error += "\n  --input alsa:" + d->name + "  " + DescribeAlsaPcm(d->name);
         }
@@ -94,8 +92,9 @@ bool ChooseDriverConfig(const DeviceOptions& options, DriverConfig& config, std:
         config.output = OutputKind::Alsa;
         config.outputPcm = config.inputPcm;
     }
-    std::fprintf(stderr, "tarvo: --input auto: measuring through %s\n",
-                 DescribeAlsaPcm(config.inputPcm).c_str());
+    std::fprintf(
+        stderr, "tarvo: %s\n",
+        FillText(TextId::AutoMeasuringThrough, {DescribeAlsaPcm(config.inputPcm)}).c_str());
     return true;
 }
 
@@ -124,7 +123,8 @@ int RunSaveConfig(const DeviceOptions& options, bool bList) {
     if (config.bInputAuto) {
         std::string pcm;
         if (!FindAutoInput(pAlsaConfig, pcm, error)) {
-            std::fprintf(stderr, "tarvo: nothing saved: %s\n", error.c_str());
+            std::fprintf(stderr, "tarvo: %s\n",
+                         FillText(TextId::SaveConfigNothingSaved, {error}).c_str());
             return 2;
         }
         input = "alsa:" + pcm;
@@ -136,16 +136,19 @@ int RunSaveConfig(const DeviceOptions& options, bool bList) {
     }
     const std::string path = UserConfig();
     if (!SaveUserConfig(path, input, output, error)) {
-        std::fprintf(stderr, "tarvo: nothing saved: %s\n", error.c_str());
+        std::fprintf(stderr, "tarvo: %s\n",
+                     FillText(TextId::SaveConfigNothingSaved, {error}).c_str());
         return 2;
     }
-    std::fprintf(stderr, "tarvo: saved input = %s%s%s to %s\n", input.c_str(),
-                 output.empty() ? "" : ", output = ", output.c_str(),
-                 ShownConfigPath(path).c_str());
+    const std::string saved =
+        output.empty()
+            ? FillText(TextId::SaveConfigInput, {input, ShownConfigPath(path)})
+            : FillText(TextId::SaveConfigInputOutput, {input, output, ShownConfigPath(path)});
+    std::fprintf(stderr, "tarvo: %s\n", saved.c_str());
     return 0;
 }
 
-std::string SoundServerProblem(const char* pszWhat, const std::string& pcm, bool bCapture,
+std::string SoundServerProblem(const std::string& pcm, bool bCapture,
                                const AlsaConfigPtr& pConfig) {
     const std::string server = SoundServerOf(pcm, pConfig);
     if (server.empty()) {
@@ -157,10 +160,9 @@ std::string SoundServerProblem(const char* pszWhat, const std::string& pcm, bool
         return "";
     }
     const std::string what =
-        std::string("the ") + pszWhat + " alsa:" + PrintablePath(pcm) + " goes through " + server;
-    const char* pszInstead = "choose the interface's hw: name (tarvo --list-devices)";
-    if (opened.nErrno == -ENXIO) {
-        return what + ", but ALSA's plugin for it is not installed: " + pszInstead;
-    }
-    return what + ", which is not running: start it, or " + pszInstead;
+        FillText(bCapture ? TextId::ServerInputThrough : TextId::ServerOutputThrough,
+                 {PrintablePath(pcm), server});
+    return FillText(opened.nErrno == -ENXIO ? TextId::ServerPluginMissing
+                                            : TextId::ServerNotRunning,
+                    {what, UserText(TextId::ServerInstead)});
 }

@@ -23,6 +23,5 @@ int RunSaveConfig(const DeviceOptions& options, bool bList);
 
 // The one line to say when a PCM that goes through a sound server cannot
 // be opened because the server is not running; empty otherwise (the
-// server runs, or the name reaches a card). pszWhat is "input" or "output".
-std::string SoundServerProblem(const char* pszWhat, const std::string& pcm, bool bCapture,
-                               const AlsaConfigPtr& pConfig);
+// server runs, or the name reaches a card). bCapture: the PCM is the input.
+std::string SoundServerProblem(const std::string& pcm, bool bCapture, const AlsaConfigPtr& pConfig);

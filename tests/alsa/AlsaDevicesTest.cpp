@@ -90,6 +90,17 @@ TEST(AlsaDevices, NamesThroughASoundServerAreMarkedWithTheCaveat) {
     EXPECT_EQ(SoundServerOf("jack", nullptr), "JACK");
 }
 
+// A server's name whose open finds nothing behind it (here a test card never
+// made, which fails as an absent one does) is a server that is not running,
+// not a missing device.
+TEST(AlsaDevices, ASoundServerThatDoesNotAnswerIsSaidNotToRun) {
+    const std::string text = Printed(TestCardConfig({"jack"}));
+    EXPECT_NE(text.find("TARVO_INPUT=alsa:jack  unavailable: JACK is not running  "
+                        "[sound server: JACK]\n"),
+              std::string::npos)
+        << text;
+}
+
 TEST(AlsaDevices, OpenErrorsAndRangesInWords) {
     struct Problem {
         const char* name;

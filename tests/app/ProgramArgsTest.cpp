@@ -263,6 +263,14 @@ TEST(ProgramArgs, VersionIsTheVersionRecordsWithTheCopyright) {
     EXPECT_NE(version.find("\nLicense: proprietary"), std::string::npos);
 }
 
+// The help is worded with numbered places filled from the tables; one left
+// without its argument would print as "{4}". No line of it has a brace.
+TEST(ProgramArgs, HelpAndVersionLeaveNoPlaceUnfilled) {
+    for (const std::string& text : {HelpText(), VersionText()}) {
+        EXPECT_EQ(text.find_first_of("{}"), std::string::npos) << text;
+    }
+}
+
 } // namespace
 
 TEST(ProgramArgs, DevicesAndSavingThem) {

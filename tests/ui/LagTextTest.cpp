@@ -10,6 +10,7 @@
 #include "measure/TextCatalog.h"
 #include "ui/MeasurePanel.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -162,6 +163,31 @@ TEST(TextCatalog, FillsEachPlaceOnceAndLeavesSlipsVisible) {
         EXPECT_EQ(FillPlaces(c.pText, c.args), c.expected) << c.pText;
     }
     EXPECT_EQ(FillText(TextId::LagLine, {"1.0", "1.13", "0.34"}), "1.0 ms, 1.13 ft, 0.34 m");
+}
+
+// A slip in the table (a brace that opens no place, a place numbered past
+// a gap) would show in the user's line rather than fail anywhere else: the
+// places of each text run from {0} up without a gap, and every brace is one.
+// The program's name goes before its lines, so no text starts with it.
+TEST(TextCatalog, EachTextsPlacesRunFromZeroAndNoTextNamesTheProgram) {
+    for (size_t i = 0; i < static_cast<size_t>(TextId::Count); ++i) {
+        const std::string_view text = UserText(static_cast<TextId>(i));
+        bool bUsed[10] = {};
+        for (size_t n = 0; n < text.size(); ++n) {
+            if (text[n] != '{' && text[n] != '}') {
+                continue;
+            }
+            const bool bPlace = text[n] == '{' && n + 2 < text.size() && text[n + 1] >= '0' &&
+                                text[n + 1] <= '9' && text[n + 2] == '}';
+            ASSERT_TRUE(bPlace) << "text " << i << " has a stray brace: " << text;
+            bUsed[text[n + 1] - '0'] = true;
+            n += 2;
+        }
+        bool* pFirstUnused = std::find(std::begin(bUsed), std::end(bUsed), false);
+        EXPECT_EQ(std::find(pFirstUnused, std::end(bUsed), true), std::end(bUsed))
+            << "text " << i << " skips a place: " << text;
+        EXPECT_NE(text.substr(0, 7), "tarvo: ") << "text " << i;
+    }
 }
 
 } // namespace

@@ -70,9 +70,7 @@ ORACLE := $(BUILD)/tests/analysis/tarvo_analysis_oracle
 ROOM_ORACLE := $(BUILD)/tests/analysis/tarvo_room_oracle
 ROOMS := $(BUILD)/bench/accuracy/room_bench
 
-# The full room gate runs last: it still finds 1 wrong "Done" in its 201,600
-# windows (a floor bounce at 35 dB, 4.4 samples off), and the runs before it
-# should report whatever it finds.
+# The full room gate runs last, the longest of the runs.
 soak: build
 	$(ORACLE) 1000000
 	$(ROOMS) 200

@@ -1,6 +1,6 @@
 #include "app/ProgramArgs.h"
 
-#include "drivers/config/Backends.h"
+#include "drivers/install/Backends.h"
 #include "platform/text/Quote.h"
 #include "res/KeyTable.h"
 #include "res/TarvoResources.h"
@@ -57,7 +57,7 @@ bool ParseFormat(std::string_view text, MeasureFormat& format) {
     if (pFormat == nullptr) {
         return false;
     }
-    format = pFormat->format;
+    format = FormatOf(*pFormat);
     return true;
 }
 
@@ -69,7 +69,7 @@ std::string FormatWords(bool bDefault) {
     for (size_t i = 0; i < formats.size(); ++i) {
         words += i == 0 ? "" : i + 1 < formats.size() ? ", " : " or ";
         words += formats[i].word;
-        if (bDefault && formats[i].format == ProgramArgs{}.format) {
+        if (bDefault && FormatOf(formats[i]) == ProgramArgs{}.format) {
             words += " (default)";
         }
     }
@@ -254,18 +254,20 @@ std::string HelpEntry(std::string_view name, std::string_view text) {
 std::string DeviceOptionsHelp() {
     return HelpEntry("-i, --input DEV",
                      "the analyser input: " +
-                         ListChoices(InputChoices(), ChoiceList::Plain,
+                         ListChoices(NamedBackends().inputs, ChoiceList::Plain,
                                      "auto (the one ALSA interface with two inputs at 44100 Hz)")) +
            HelpEntry("-o, --output DEV",
-                     "the click's output: " + ListChoices(OutputChoices(), ChoiceList::Plain));
+                     "the click's output: " +
+                         ListChoices(NamedBackends().outputs, ChoiceList::Plain));
 }
 
 std::string DeviceVariablesHelp() {
-    return HelpEntry("TARVO_DISPLAY", ListChoices(DisplayChoices(), ChoiceList::Described)) +
-           HelpEntry("TARVO_INPUT", ListChoices(InputChoices(), ChoiceList::Described) +
+    const BackendNames& names = NamedBackends();
+    return HelpEntry("TARVO_DISPLAY", ListChoices(names.displays, ChoiceList::Described)) +
+           HelpEntry("TARVO_INPUT", ListChoices(names.inputs, ChoiceList::Described) +
                                         "; --input outranks it, and it outranks the file's input") +
            HelpEntry("TARVO_OUTPUT",
-                     ListChoices(OutputChoices(), ChoiceList::Described) + "; the same order");
+                     ListChoices(names.outputs, ChoiceList::Described) + "; the same order");
 }
 
 } // namespace

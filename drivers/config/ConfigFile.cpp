@@ -47,8 +47,8 @@ std::string Where(const std::string& path, int nLine) {
     return ShownConfigPath(path) + ":" + std::to_string(nLine) + ": ";
 }
 
-bool TakeValue(const std::string& path, int nLine, std::string_view key, std::string_view value,
-               FileDeviceChoices& choices, std::string& error) {
+bool TakeValue(const BackendNames& names, const std::string& path, int nLine, std::string_view key,
+               std::string_view value, FileDeviceChoices& choices, std::string& error) {
     const bool bInput = key == "input";
     std::string& slot = bInput ? choices.input : choices.output;
     int& nSlotLine = bInput ? choices.nInputLine : choices.nOutputLine;
@@ -65,8 +65,8 @@ bool TakeValue(const std::string& path, int nLine, std::string_view key, std::st
     }
     InputKind in = InputKind::Sim;
     OutputKind out = OutputKind::Sim;
-    if (bInput ? !ParseInputChoiceFrom(label, value, in, pcm, error)
-               : !ParseOutputChoiceFrom(label, value, out, pcm, error)) {
+    if (bInput ? !ParseInputChoiceFrom(names, label, value, in, pcm, error)
+               : !ParseOutputChoiceFrom(names, label, value, out, pcm, error)) {
         return false;
     }
     slot = std::string(value);
@@ -106,8 +106,8 @@ std::string UserConfigPath(const char* pszXdgConfigHome, const char* pszHome) {
     return "";
 }
 
-bool ParseConfigText(std::string_view text, const std::string& path, FileDeviceChoices& choices,
-                     std::string& error) {
+bool ParseConfigText(const BackendNames& names, std::string_view text, const std::string& path,
+                     FileDeviceChoices& choices, std::string& error) {
     FileDeviceChoices parsed;
     parsed.path = path;
     int nLine = 0;
@@ -127,7 +127,7 @@ bool ParseConfigText(std::string_view text, const std::string& path, FileDeviceC
                 Where(path, nLine) + "unknown key " + Quote(key) + " (input and output are known)";
             return false;
         }
-        if (!TakeValue(path, nLine, key, Trimmed(line.substr(eq + 1)), parsed, error)) {
+        if (!TakeValue(names, path, nLine, key, Trimmed(line.substr(eq + 1)), parsed, error)) {
             return false;
         }
     }
@@ -135,7 +135,8 @@ bool ParseConfigText(std::string_view text, const std::string& path, FileDeviceC
     return true;
 }
 
-bool ReadUserConfig(const std::string& path, FileDeviceChoices& choices, std::string& error) {
+bool ReadUserConfig(const BackendNames& names, const std::string& path, FileDeviceChoices& choices,
+                    std::string& error) {
     choices = FileDeviceChoices{};
     struct stat st {};
     if (path.empty() || (stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))) {
@@ -147,7 +148,7 @@ bool ReadUserConfig(const std::string& path, FileDeviceChoices& choices, std::st
         error = ShownConfigPath(path) + ": " + read.why;
         return false;
     }
-    return ParseConfigText(text, path, choices, error);
+    return ParseConfigText(names, text, path, choices, error);
 }
 
 std::string ConfigTextWith(std::string_view text, const std::string& input,

@@ -15,8 +15,8 @@ struct DeviceNames {
 };
 
 // What the window's title, the reason line, the headless run and --measure's
-// output call the devices.
-DeviceNames DescribeDevices(const DriverConfig& config);
+// output call the devices: DescribeDevices, beside the backends' table
+// (drivers/install/DeviceChoice.h).
 
 // An ALSA PCM's name for people: "<card's name> (<pcm>)" for a name that
 // reaches one card (hw:, plughw:, sysdefault: and the like with CARD=<id>

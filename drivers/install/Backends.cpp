@@ -4,7 +4,7 @@
 #include "drivers/alsa/AlsaDevices.h"
 #include "drivers/alsa/AlsaWaveOut.h"
 #include "drivers/analyser/AnalyserDriver.h"
-#include "drivers/config/Backends.h"
+#include "drivers/config/DeviceNames.h"
 #include "drivers/headless/HeadlessHost.h"
 #include "drivers/install/DeviceChoice.h"
 #include "drivers/null/NullWaveOut.h"
@@ -13,6 +13,7 @@
 #include "drivers/sim/SimWaveOut.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string_view>
 
@@ -119,42 +120,75 @@ std::unique_ptr<CWindowHost> MakeHeadlessHost() {
     return std::make_unique<CHeadlessHost>();
 }
 
-// Row for row as drivers/config/Backends.cpp names them.
+// In the order texts list them; the first row of each is the default,
+// which an empty value also selects.
 constexpr InputBackend kInputBackends[] = {
-    {InputKind::Sim, &InstallSimInput, nullptr, false},
-    {InputKind::None, &InstallNoInput, nullptr, false},
-    {InputKind::Alsa, &InstallAlsaInput, &PrintAlsaList, true},
+    {{"sim", "", TextId::BackendSimInput, TextId::DeviceSimulatedAnalyser},
+     &InstallSimInput,
+     nullptr,
+     false},
+    {{"none", "", kNoText, TextId::DeviceNoAnalyser}, &InstallNoInput, nullptr, false},
+    {{"alsa:", "<pcm>", TextId::BackendAlsaInput, kNoText, "alsa:hw:CARD=USB,DEV=0", "a PCM name",
+      &DescribeAlsaPcm},
+     &InstallAlsaInput,
+     &PrintAlsaList,
+     true},
 };
 
 constexpr OutputBackend kOutputBackends[] = {
-    {OutputKind::Sim, &MakeSimOutput, nullptr, false},
-    {OutputKind::Null, &MakeNullOutput, nullptr, false},
-    {OutputKind::Alsa, &MakeAlsaOutput, &PrintAlsaList, true},
+    {{"sim", "", TextId::BackendSimOutput, TextId::DeviceSimulatedOutput},
+     &MakeSimOutput,
+     nullptr,
+     false},
+    {{"null", "", kNoText, TextId::DeviceNullOutput}, &MakeNullOutput, nullptr, false},
+    {{"alsa:", "<pcm>", TextId::BackendAlsaOutput, kNoText, "alsa:hw:CARD=USB,DEV=0", "a PCM name",
+      &DescribeAlsaPcm},
+     &MakeAlsaOutput,
+     &PrintAlsaList,
+     true},
 };
 
 constexpr HostBackend kHostBackends[] = {
-    {DisplayKind::Auto, nullptr},
-    {DisplayKind::Sdl, &MakeSdlHost},
-    {DisplayKind::Headless, &MakeHeadlessHost},
+    {{"auto", "", TextId::BackendAutoDisplay}, nullptr},
+    {{"sdl", "", kNoText}, &MakeSdlHost},
+    {{"headless", "", kNoText}, &MakeHeadlessHost},
 };
 
-// Each table follows its kind's enumeration row for row, as the named
-// choices do, so that a kind indexes its row and a row missing on either
-// side fails to build.
-template <class Row, size_t N, class Choice, size_t M>
-constexpr bool InStep(const Row (&rows)[N], const Choice (&choices)[M]) {
-    for (size_t i = 0; i < N; ++i) {
-        if (static_cast<size_t>(rows[i].kind) != i || i >= M || choices[i].kind != rows[i].kind) {
-            return false;
-        }
-    }
-    return N == M;
+// The kinds the code names are held to their rows: a row moved or taken
+// out fails to build rather than make the wrong backend.
+template <class Row, size_t N, class Kind>
+constexpr bool Names(const Row (&rows)[N], Kind kind, std::string_view word) {
+    return static_cast<size_t>(kind) < N && rows[static_cast<size_t>(kind)].naming.word == word;
 }
-static_assert(InStep(kInputBackends, kInputChoices));
-static_assert(InStep(kOutputBackends, kOutputChoices));
-static_assert(InStep(kHostBackends, kDisplayChoices));
+static_assert(Names(kInputBackends, InputKind::Sim, "sim") &&
+              Names(kInputBackends, InputKind::None, "none") &&
+              Names(kInputBackends, InputKind::Alsa, "alsa:"));
+static_assert(Names(kOutputBackends, OutputKind::Sim, "sim") &&
+              Names(kOutputBackends, OutputKind::Null, "null") &&
+              Names(kOutputBackends, OutputKind::Alsa, "alsa:"));
+static_assert(Names(kHostBackends, DisplayKind::Auto, "auto") &&
+              Names(kHostBackends, DisplayKind::Sdl, "sdl") &&
+              Names(kHostBackends, DisplayKind::Headless, "headless"));
+
+// The naming column of a table, as the parser reads it.
+template <class Row, size_t N>
+constexpr std::array<BackendNaming, N> NamingOf(const Row (&rows)[N]) {
+    std::array<BackendNaming, N> naming{};
+    for (size_t i = 0; i < N; ++i) {
+        naming[i] = rows[i].naming;
+    }
+    return naming;
+}
+constexpr std::array kInputNaming = NamingOf(kInputBackends);
+constexpr std::array kOutputNaming = NamingOf(kOutputBackends);
+constexpr std::array kHostNaming = NamingOf(kHostBackends);
+constexpr BackendNames kNames{kInputNaming, kOutputNaming, kHostNaming};
 
 } // namespace
+
+const BackendNames& NamedBackends() {
+    return kNames;
+}
 
 const InputBackend& InputBackendOf(InputKind kind) {
     return kInputBackends[static_cast<size_t>(kind)];

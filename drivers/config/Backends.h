@@ -20,9 +20,9 @@ struct BackendNaming {
     std::string_view word;
     // What stands for the name after the prefix in texts ("<pcm>"); empty
     // for a word alone.
-    std::string_view placeholder;
+    std::string_view placeholder = {};
     // What the choice is, for --help; none when the word says it.
-    TextId description;
+    TextId description = kNoText;
     // What the window's title and the output call a word alone
     // ("simulated analyser"; see DeviceNames.h).
     TextId shownAs = kNoText;

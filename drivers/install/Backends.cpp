@@ -120,38 +120,46 @@ std::unique_ptr<CWindowHost> MakeHeadlessHost() {
     return std::make_unique<CHeadlessHost>();
 }
 
+// An ALSA PCM, named after the prefix, the same for the input and the output.
+constexpr BackendNaming kAlsaNaming(TextId description) {
+    return {.word = "alsa:",
+            .placeholder = "<pcm>",
+            .description = description,
+            .example = "alsa:hw:CARD=USB,DEV=0",
+            .nameWhat = "a PCM name",
+            .describe = &DescribeAlsaPcm};
+}
+
 // In the order texts list them; the first row of each is the default,
 // which an empty value also selects.
 constexpr InputBackend kInputBackends[] = {
-    {{"sim", "", TextId::BackendSimInput, TextId::DeviceSimulatedAnalyser},
-     &InstallSimInput,
-     nullptr,
-     false},
-    {{"none", "", kNoText, TextId::DeviceNoAnalyser}, &InstallNoInput, nullptr, false},
-    {{"alsa:", "<pcm>", TextId::BackendAlsaInput, kNoText, "alsa:hw:CARD=USB,DEV=0", "a PCM name",
-      &DescribeAlsaPcm},
-     &InstallAlsaInput,
-     &PrintAlsaList,
-     true},
+    {.naming = {.word = "sim",
+                .description = TextId::BackendSimInput,
+                .shownAs = TextId::DeviceSimulatedAnalyser},
+     .install = &InstallSimInput},
+    {.naming = {.word = "none", .shownAs = TextId::DeviceNoAnalyser}, .install = &InstallNoInput},
+    {.naming = kAlsaNaming(TextId::BackendAlsaInput),
+     .install = &InstallAlsaInput,
+     .list = &PrintAlsaList,
+     .bAlsa = true},
 };
 
 constexpr OutputBackend kOutputBackends[] = {
-    {{"sim", "", TextId::BackendSimOutput, TextId::DeviceSimulatedOutput},
-     &MakeSimOutput,
-     nullptr,
-     false},
-    {{"null", "", kNoText, TextId::DeviceNullOutput}, &MakeNullOutput, nullptr, false},
-    {{"alsa:", "<pcm>", TextId::BackendAlsaOutput, kNoText, "alsa:hw:CARD=USB,DEV=0", "a PCM name",
-      &DescribeAlsaPcm},
-     &MakeAlsaOutput,
-     &PrintAlsaList,
-     true},
+    {.naming = {.word = "sim",
+                .description = TextId::BackendSimOutput,
+                .shownAs = TextId::DeviceSimulatedOutput},
+     .make = &MakeSimOutput},
+    {.naming = {.word = "null", .shownAs = TextId::DeviceNullOutput}, .make = &MakeNullOutput},
+    {.naming = kAlsaNaming(TextId::BackendAlsaOutput),
+     .make = &MakeAlsaOutput,
+     .list = &PrintAlsaList,
+     .bAlsa = true},
 };
 
 constexpr HostBackend kHostBackends[] = {
-    {{"auto", "", TextId::BackendAutoDisplay}, nullptr},
-    {{"sdl", "", kNoText}, &MakeSdlHost},
-    {{"headless", "", kNoText}, &MakeHeadlessHost},
+    {.naming = {.word = "auto", .description = TextId::BackendAutoDisplay}},
+    {.naming = {.word = "sdl"}, .make = &MakeSdlHost},
+    {.naming = {.word = "headless"}, .make = &MakeHeadlessHost},
 };
 
 // The kinds the code names are held to their rows: a row moved or taken

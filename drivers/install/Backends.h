@@ -42,8 +42,8 @@ struct InputBackend {
     // when there is nothing to put; false with a one-line reason.
     bool (*install)(const BackendContext& context, std::unique_ptr<CInstalledBackend>& pInstalled,
                     std::string& error);
-    DeviceLister list; // null: no devices to list
-    bool bAlsa;        // reads the ALSA configuration
+    DeviceLister list = nullptr; // null: no devices to list
+    bool bAlsa = false;          // reads the ALSA configuration
 };
 
 struct OutputBackend {
@@ -51,14 +51,14 @@ struct OutputBackend {
     // Makes the output to put behind the wave mapper; null with a one-line
     // reason.
     std::shared_ptr<CWaveOutBackend> (*make)(const BackendContext& context, std::string& error);
-    DeviceLister list;
-    bool bAlsa;
+    DeviceLister list = nullptr;
+    bool bAlsa = false;
 };
 
 struct HostBackend {
     BackendNaming naming;
     // Null for a choice made definite first (auto).
-    std::unique_ptr<CWindowHost> (*make)();
+    std::unique_ptr<CWindowHost> (*make)() = nullptr;
 };
 
 // Every kind's naming, for the parser and the texts that list the choices.

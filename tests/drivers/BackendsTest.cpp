@@ -1,6 +1,7 @@
 #include "drivers/install/Backends.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -61,6 +62,43 @@ TEST(Backends, EveryRowIsAValueTheParserTakes) {
             return ParseDisplayChoice(names, v, k, e);
         },
         "display");
+}
+
+// A backend beyond the ones the code names is known by its row's place: the
+// parser takes it, and the messages and lists name it, with no name of its
+// own in the enumeration.
+TEST(Backends, ARowWithoutANameIsChosenByItsPlace) {
+    const BackendNames& real = NamedBackends();
+    std::vector<BackendNaming> inputs(real.inputs.begin(), real.inputs.end());
+    inputs.push_back(
+        {.word = "pw:", .placeholder = "<node>", .example = "pw:42", .nameWhat = "a node"});
+    inputs.push_back({.word = "jack"});
+    const BackendNames names{inputs, real.outputs, real.displays};
+    const auto nPw = static_cast<InputKind>(inputs.size() - 2);
+    const auto nJack = static_cast<InputKind>(inputs.size() - 1);
+    struct Case {
+        const char* value;
+        InputKind kind;
+        const char* name;
+    };
+    for (const Case& c : {Case{"pw:desk", nPw, "desk"}, Case{" jack ", nJack, ""},
+                          Case{"alsa:hw:0", InputKind::Alsa, "hw:0"}}) {
+        InputKind kind = InputKind::None;
+        std::string name = "left over";
+        std::string error;
+        ASSERT_TRUE(ParseInputChoice(names, c.value, kind, name, error)) << c.value << error;
+        EXPECT_EQ(kind, c.kind) << c.value;
+        EXPECT_EQ(name, c.name) << c.value;
+    }
+    InputKind kind = InputKind::Sim;
+    std::string error;
+    EXPECT_FALSE(ParseInputChoice(names, "pw:", kind, error));
+    EXPECT_EQ(error, "TARVO_INPUT='pw:': pw: needs a node after it, e.g. pw:42 (see tarvo "
+                     "--list-devices)");
+    EXPECT_FALSE(ParseInputChoice(names, "mic", kind, error));
+    EXPECT_EQ(error, "TARVO_INPUT='mic': accepts sim (the default), none, alsa:<pcm>, pw:<node> "
+                     "or jack");
+    EXPECT_EQ(kind, InputKind::Sim) << "a refused value chooses nothing";
 }
 
 // What a person reads of a row comes from the catalog: a word-alone input

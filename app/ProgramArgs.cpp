@@ -254,20 +254,18 @@ std::string HelpEntry(std::string_view name, std::string_view text) {
 std::string DeviceOptionsHelp() {
     return HelpEntry("-i, --input DEV",
                      "the analyser input: " +
-                         ListChoices(NamedBackends().inputs, ChoiceList::Plain,
+                         ListChoices(InputChoices(), ChoiceList::Plain,
                                      "auto (the one ALSA interface with two inputs at 44100 Hz)")) +
            HelpEntry("-o, --output DEV",
-                     "the click's output: " +
-                         ListChoices(NamedBackends().outputs, ChoiceList::Plain));
+                     "the click's output: " + ListChoices(OutputChoices(), ChoiceList::Plain));
 }
 
 std::string DeviceVariablesHelp() {
-    const BackendNames& names = NamedBackends();
-    return HelpEntry("TARVO_DISPLAY", ListChoices(names.displays, ChoiceList::Described)) +
-           HelpEntry("TARVO_INPUT", ListChoices(names.inputs, ChoiceList::Described) +
+    return HelpEntry("TARVO_DISPLAY", ListChoices(DisplayChoices(), ChoiceList::Described)) +
+           HelpEntry("TARVO_INPUT", ListChoices(InputChoices(), ChoiceList::Described) +
                                         "; --input outranks it, and it outranks the file's input") +
            HelpEntry("TARVO_OUTPUT",
-                     ListChoices(names.outputs, ChoiceList::Described) + "; the same order");
+                     ListChoices(OutputChoices(), ChoiceList::Described) + "; the same order");
 }
 
 } // namespace

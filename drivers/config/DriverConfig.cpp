@@ -87,11 +87,11 @@ bool ParseBackendChoice(const std::string& label, std::string_view value,
         name.clear();
         return true;
     }
-    for (size_t i = 0; i < choices.size(); ++i) {
-        const BackendNaming& choice = choices[i];
+    for (const BackendNaming& choice : choices) {
+        const auto place = static_cast<Kind>(&choice - choices.data());
         if (!choice.Named()) {
             if (trimmed == choice.word) {
-                kind = static_cast<Kind>(i);
+                kind = place;
                 name.clear();
                 return true;
             }
@@ -110,7 +110,7 @@ bool ParseBackendChoice(const std::string& label, std::string_view value,
                     std::string(choice.example) + " (see tarvo --list-devices)";
             return false;
         }
-        kind = static_cast<Kind>(i);
+        kind = place;
         name = std::string(rest);
         return true;
     }

@@ -63,6 +63,15 @@ struct HostBackend {
 
 // Every kind's naming, for the parser and the texts that list the choices.
 const BackendNames& NamedBackends();
+inline std::span<const BackendNaming> InputChoices() {
+    return NamedBackends().inputs;
+}
+inline std::span<const BackendNaming> OutputChoices() {
+    return NamedBackends().outputs;
+}
+inline std::span<const BackendNaming> DisplayChoices() {
+    return NamedBackends().displays;
+}
 
 const InputBackend& InputBackendOf(InputKind kind);
 const OutputBackend& OutputBackendOf(OutputKind kind);

@@ -250,9 +250,9 @@ TEST(ProgramArgs, HelpDescribesEveryBackend) {
                 << UserText(choice.description);
         }
     };
-    shows(NamedBackends().inputs);
-    shows(NamedBackends().outputs);
-    shows(NamedBackends().displays);
+    shows(InputChoices());
+    shows(OutputChoices());
+    shows(DisplayChoices());
 }
 
 TEST(ProgramArgs, VersionIsTheVersionRecordsWithTheCopyright) {

@@ -1,6 +1,6 @@
 #include "app/ProgramArgs.h"
 
-#include "drivers/config/Backends.h"
+#include "drivers/install/Backends.h"
 #include "measure/TextCatalog.h"
 #include "platform/text/Quote.h"
 #include "res/KeyTable.h"
@@ -58,7 +58,7 @@ bool ParseFormat(std::string_view text, MeasureFormat& format) {
     if (pFormat == nullptr) {
         return false;
     }
-    format = pFormat->format;
+    format = FormatOf(*pFormat);
     return true;
 }
 
@@ -68,7 +68,7 @@ std::string FormatWords(bool bDefault) {
     const std::span<const OutputFormat> formats = OutputFormats();
     std::string words;
     for (size_t i = 0; i < formats.size(); ++i) {
-        const std::string word = bDefault && formats[i].format == ProgramArgs{}.format
+        const std::string word = bDefault && FormatOf(formats[i]) == ProgramArgs{}.format
                                      ? FillText(TextId::HelpFormatDefault, {formats[i].word})
                                      : std::string(formats[i].word);
         words = i == 0 ? word

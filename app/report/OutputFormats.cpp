@@ -1,27 +1,29 @@
 #include "app/report/OutputFormats.h"
 
-#include "app/report/ReportWriters.h"
+#include <iterator>
+
+// Each writer is defined in its own file (report/Report<Format>.cpp).
+extern const ReportWriter kTextReportWriter;
+extern const ReportWriter kJsonReportWriter;
+extern const ReportWriter kCsvReportWriter;
 
 namespace {
 
+// The first row is the default.
 constexpr OutputFormat kFormats[] = {
-    {MeasureFormat::Text, "text", "", &kTextReportWriter},
-    {MeasureFormat::Json, "json", "", &kJsonReportWriter},
-    {MeasureFormat::Csv, "csv", "(csv has one row per measurement and no summary)",
-     &kCsvReportWriter},
+    {"text", "", &kTextReportWriter},
+    {"json", "", &kJsonReportWriter},
+    {"csv", "(csv has one row per measurement and no summary)", &kCsvReportWriter},
 };
 
-// A value without its row, or rows out of order, would fail to build
-// rather than print the wrong format.
-constexpr bool RowsFollowTheEnum() {
-    for (size_t i = 0; i < std::size(kFormats); ++i) {
-        if (static_cast<size_t>(kFormats[i].format) != i) {
-            return false;
-        }
-    }
-    return true;
+// The formats the code names are held to their rows: a row moved or taken
+// out fails to build rather than print the wrong format.
+constexpr bool Names(MeasureFormat format, std::string_view word) {
+    const auto nRow = static_cast<size_t>(format);
+    return nRow < std::size(kFormats) && kFormats[nRow].word == word;
 }
-static_assert(RowsFollowTheEnum(), "one row per MeasureFormat, in its order");
+static_assert(Names(MeasureFormat::Text, "text") && Names(MeasureFormat::Json, "json") &&
+              Names(MeasureFormat::Csv, "csv"));
 
 } // namespace
 
@@ -40,4 +42,8 @@ const OutputFormat* FindOutputFormat(std::string_view word) {
 
 const OutputFormat& OutputFormatOf(MeasureFormat format) {
     return kFormats[static_cast<size_t>(format)];
+}
+
+MeasureFormat FormatOf(const OutputFormat& row) {
+    return static_cast<MeasureFormat>(&row - kFormats);
 }

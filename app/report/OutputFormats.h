@@ -1,7 +1,8 @@
 // The formats `tarvo --measure` can print, one row each: the word that
 // --format takes, what --help adds about it, and its writer. Parsing,
 // the error for an unknown word, --help's line and the report itself all
-// read this table, so that a format is its row and its own file.
+// read this table, so that a format is its row and its own file (the
+// writer, defined there and declared beside its row).
 #pragma once
 
 #include "measure/ImpulseResult.h"
@@ -11,8 +12,10 @@
 #include <string_view>
 #include <vector>
 
-// Each value has its row, in the same order (held by a static_assert).
-enum class MeasureFormat { Text, Json, Csv };
+// A format is its row's place in the table. The rows that code and its
+// tests name have a name here, each held to its row's word; any other
+// format is known by its place alone and needs no name.
+enum class MeasureFormat : unsigned char { Text, Json, Csv };
 
 // How the run is reported: its format and the devices it measures with.
 struct ReportSetting {
@@ -33,7 +36,6 @@ struct ReportWriter {
 };
 
 struct OutputFormat {
-    MeasureFormat format;
     std::string_view word; // as --format takes it
     std::string_view note; // what --help says of it besides its word; may be empty
     const ReportWriter* pWriter;
@@ -43,3 +45,5 @@ std::span<const OutputFormat> OutputFormats();
 // The row of a word --format was given; null for none.
 const OutputFormat* FindOutputFormat(std::string_view word);
 const OutputFormat& OutputFormatOf(MeasureFormat format);
+// The format a row of OutputFormats() is.
+MeasureFormat FormatOf(const OutputFormat& row);

@@ -61,7 +61,8 @@ std::string CsvTail(const ReportSetting& /*setting*/,
 
 } // namespace
 
-const ReportWriter kCsvReportWriter = {CsvHead, CsvMeasurement, CsvTail};
+// The row of OutputFormats.cpp points here.
+extern const ReportWriter kCsvReportWriter = {CsvHead, CsvMeasurement, CsvTail};
 
 std::vector<std::string> CsvColumns() {
     std::vector<std::string> columns;

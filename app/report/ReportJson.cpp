@@ -153,7 +153,8 @@ std::string JsonEntry(const ReportSetting& setting, int nNumber, const ImpulseRe
 
 } // namespace
 
-const ReportWriter kJsonReportWriter = {JsonHead, JsonEntry, JsonTail};
+// The row of OutputFormats.cpp points here.
+extern const ReportWriter kJsonReportWriter = {JsonHead, JsonEntry, JsonTail};
 
 std::string JsonEntryDocument(const ReportSetting& setting, int nNumber,
                               const ImpulseResult& result, const std::string& windowFile) {

@@ -104,4 +104,5 @@ std::string TextTail(const ReportSetting& /*setting*/, const std::vector<Impulse
 
 } // namespace
 
-const ReportWriter kTextReportWriter = {TextHead, TextEntry, TextTail};
+// The row of OutputFormats.cpp points here.
+extern const ReportWriter kTextReportWriter = {TextHead, TextEntry, TextTail};

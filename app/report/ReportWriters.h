@@ -1,15 +1,10 @@
-// The writers the format table points to, each defined in its own file,
-// and what the JSON and CSV writers also give on their own.
+// What the JSON and CSV writers give besides their rows' writers.
 #pragma once
 
 #include "app/report/OutputFormats.h"
 
 #include <string>
 #include <vector>
-
-extern const ReportWriter kTextReportWriter;
-extern const ReportWriter kJsonReportWriter;
-extern const ReportWriter kCsvReportWriter;
 
 // One measurement's JSON entry as a document of its own, for the file
 // saved beside its window.

@@ -4,8 +4,7 @@ namespace {
 
 // One choice as the style shows it, the first with its place as the
 // default.
-template <class Kind>
-std::string ListedChoice(const BackendChoice<Kind>& choice, bool bFirst, ChoiceList style) {
+std::string ListedChoice(const BackendNaming& choice, bool bFirst, ChoiceList style) {
     const std::string word = std::string(choice.word) + std::string(choice.placeholder);
     if (style == ChoiceList::Default && bFirst) {
         return FillText(TextId::ChoiceTheDefault, {word});
@@ -21,8 +20,11 @@ std::string ListedChoice(const BackendChoice<Kind>& choice, bool bFirst, ChoiceL
 
 } // namespace
 
-template <class Kind>
-std::string ListChoices(std::span<const BackendChoice<Kind>> choices, ChoiceList style,
+std::string ShownName(const BackendNaming& row, const std::string& name) {
+    return row.describe != nullptr ? row.describe(name) : std::string(UserText(row.shownAs));
+}
+
+std::string ListChoices(std::span<const BackendNaming> choices, ChoiceList style,
                         std::string_view extra) {
     const size_t nItems = choices.size() + (extra.empty() ? 0 : 1);
     std::string list;
@@ -38,10 +40,3 @@ std::string ListChoices(std::span<const BackendChoice<Kind>> choices, ChoiceList
     }
     return list;
 }
-
-template std::string ListChoices(std::span<const BackendChoice<InputKind>>, ChoiceList,
-                                 std::string_view);
-template std::string ListChoices(std::span<const BackendChoice<OutputKind>>, ChoiceList,
-                                 std::string_view);
-template std::string ListChoices(std::span<const BackendChoice<DisplayKind>>, ChoiceList,
-                                 std::string_view);

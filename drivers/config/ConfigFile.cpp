@@ -48,8 +48,8 @@ std::string Where(const std::string& path, int nLine) {
     return ShownConfigPath(path) + ":" + std::to_string(nLine) + ": ";
 }
 
-bool TakeValue(const std::string& path, int nLine, std::string_view key, std::string_view value,
-               FileDeviceChoices& choices, std::string& error) {
+bool TakeValue(const BackendNames& names, const std::string& path, int nLine, std::string_view key,
+               std::string_view value, FileDeviceChoices& choices, std::string& error) {
     const bool bInput = key == "input";
     std::string& slot = bInput ? choices.input : choices.output;
     int& nSlotLine = bInput ? choices.nInputLine : choices.nOutputLine;
@@ -66,8 +66,8 @@ bool TakeValue(const std::string& path, int nLine, std::string_view key, std::st
     }
     InputKind in = InputKind::Sim;
     OutputKind out = OutputKind::Sim;
-    if (bInput ? !ParseInputChoiceFrom(label, value, in, pcm, error)
-               : !ParseOutputChoiceFrom(label, value, out, pcm, error)) {
+    if (bInput ? !ParseInputChoiceFrom(names, label, value, in, pcm, error)
+               : !ParseOutputChoiceFrom(names, label, value, out, pcm, error)) {
         return false;
     }
     slot = std::string(value);
@@ -108,8 +108,8 @@ std::string UserConfigPath(const char* pszXdgConfigHome, const char* pszHome) {
     return "";
 }
 
-bool ParseConfigText(std::string_view text, const std::string& path, FileDeviceChoices& choices,
-                     std::string& error) {
+bool ParseConfigText(const BackendNames& names, std::string_view text, const std::string& path,
+                     FileDeviceChoices& choices, std::string& error) {
     FileDeviceChoices parsed;
     parsed.path = path;
     int nLine = 0;
@@ -129,7 +129,7 @@ bool ParseConfigText(std::string_view text, const std::string& path, FileDeviceC
             error = Where(path, nLine) + FillText(TextId::ConfigUnknownKey, {Quote(key)});
             return false;
         }
-        if (!TakeValue(path, nLine, key, Trimmed(line.substr(eq + 1)), parsed, error)) {
+        if (!TakeValue(names, path, nLine, key, Trimmed(line.substr(eq + 1)), parsed, error)) {
             return false;
         }
     }
@@ -137,7 +137,8 @@ bool ParseConfigText(std::string_view text, const std::string& path, FileDeviceC
     return true;
 }
 
-bool ReadUserConfig(const std::string& path, FileDeviceChoices& choices, std::string& error) {
+bool ReadUserConfig(const BackendNames& names, const std::string& path, FileDeviceChoices& choices,
+                    std::string& error) {
     choices = FileDeviceChoices{};
     struct stat st {};
     if (path.empty() || (stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))) {
@@ -149,7 +150,7 @@ bool ReadUserConfig(const std::string& path, FileDeviceChoices& choices, std::st
         error = ShownConfigPath(path) + ": " + read.why;
         return false;
     }
-    return ParseConfigText(text, path, choices, error);
+    return ParseConfigText(names, text, path, choices, error);
 }
 
 std::string ConfigTextWith(std::string_view text, const std::string& input,

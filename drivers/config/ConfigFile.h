@@ -29,12 +29,14 @@ std::string UserConfigPath(const char* pszXdgConfigHome, const char* pszHome);
 // is long or holds control characters.
 std::string ShownConfigPath(const std::string& path);
 
-// The choices in text, read as the file at path (named in messages).
-bool ParseConfigText(std::string_view text, const std::string& path, FileDeviceChoices& choices,
-                     std::string& error);
+// The choices in text, read as the file at path (named in messages); each
+// value is checked against names' rows.
+bool ParseConfigText(const BackendNames& names, std::string_view text, const std::string& path,
+                     FileDeviceChoices& choices, std::string& error);
 
 // Reads the file at path; no file there is no error and names nothing.
-bool ReadUserConfig(const std::string& path, FileDeviceChoices& choices, std::string& error);
+bool ReadUserConfig(const BackendNames& names, const std::string& path, FileDeviceChoices& choices,
+                    std::string& error);
 
 // text with its input and output lines set to these values (an empty value
 // leaves its key's line as it is): the first line of each key is replaced

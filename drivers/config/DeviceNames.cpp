@@ -1,6 +1,5 @@
 #include "drivers/config/DeviceNames.h"
 
-#include "drivers/config/Backends.h"
 #include "platform/text/Quote.h"
 
 #include <alsa/asoundlib.h>
@@ -52,12 +51,4 @@ std::string DescribeAlsaPcm(const std::string& pcm) {
         return shown;
     }
     return name + " (" + shown + ")";
-}
-
-DeviceNames DescribeDevices(const DriverConfig& config) {
-    DeviceNames names;
-    names.input = ShownName(InputChoices(), config.input, config.inputPcm);
-    names.inputSimulated = config.input == InputKind::Sim;
-    names.output = ShownName(OutputChoices(), config.output, config.outputPcm);
-    return names;
 }

@@ -8,15 +8,14 @@
 
 #include <string>
 
+// What the window's title, the reason line, the headless run and --measure's
+// output call the devices, as DescribeDevices (drivers/install/
+// DeviceChoice.h) makes it from the rows chosen.
 struct DeviceNames {
     std::string input;  // "simulated analyser", "USB Audio (hw:CARD=USB,DEV=0)", "none"
     std::string output; // "simulated output", "null output", "USB Audio (hw:CARD=USB,DEV=0)"
     bool inputSimulated = false;
 };
-
-// What the window's title, the reason line, the headless run and --measure's
-// output call the devices.
-DeviceNames DescribeDevices(const DriverConfig& config);
 
 // An ALSA PCM's name for people: "<card's name> (<pcm>)" for a name that
 // reaches one card (hw:, plughw:, sysdefault: and the like with CARD=<id>

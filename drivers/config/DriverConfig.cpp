@@ -68,24 +68,26 @@ bool ParseSceneItem(std::string_view key, std::string_view val, SceneParams& p) 
     return false;
 }
 
-// One parser for every value that names a backend, from its kind's table
+// One parser for every value that names a backend, from its kind's rows
 // (drivers/config/Backends.h): a word alone, or a prefix with a name that
-// a device could take (printable, no spaces). extra is a further word the
-// caller has handled already, listed in the message.
+// a device could take (printable, no spaces). The kind is the row's place.
+// extra is a further word the caller has handled already, listed in the
+// message.
 template <class Kind>
 bool ParseBackendChoice(const std::string& label, std::string_view value,
-                        std::span<const BackendChoice<Kind>> choices, Kind& kind, std::string& name,
+                        std::span<const BackendNaming> choices, Kind& kind, std::string& name,
                         std::string_view extra, std::string& error) {
     const std::string_view trimmed = Trim(value);
     if (trimmed.empty()) {
-        kind = choices.front().kind;
+        kind = Kind{};
         name.clear();
         return true;
     }
-    for (const BackendChoice<Kind>& choice : choices) {
+    for (const BackendNaming& choice : choices) {
+        const auto place = static_cast<Kind>(&choice - choices.data());
         if (!choice.Named()) {
             if (trimmed == choice.word) {
-                kind = choice.kind;
+                kind = place;
                 name.clear();
                 return true;
             }
@@ -103,7 +105,7 @@ bool ParseBackendChoice(const std::string& label, std::string_view value,
                              {label, Quote(value), choice.word, choice.nameWhat, choice.example});
             return false;
         }
-        kind = choice.kind;
+        kind = place;
         name = std::string(rest);
         return true;
     }
@@ -119,39 +121,44 @@ const char* Env(const char* name) {
 
 } // namespace
 
-bool ParseInputChoiceFrom(const std::string& label, std::string_view value, InputKind& kind,
-                          std::string& pcm, std::string& error) {
-    return ParseBackendChoice(label, value, InputChoices(), kind, pcm, {}, error);
+bool ParseInputChoiceFrom(const BackendNames& names, const std::string& label,
+                          std::string_view value, InputKind& kind, std::string& pcm,
+                          std::string& error) {
+    return ParseBackendChoice(label, value, names.inputs, kind, pcm, {}, error);
 }
 
-bool ParseOutputChoiceFrom(const std::string& label, std::string_view value, OutputKind& kind,
-                           std::string& pcm, std::string& error) {
-    return ParseBackendChoice(label, value, OutputChoices(), kind, pcm, {}, error);
+bool ParseOutputChoiceFrom(const BackendNames& names, const std::string& label,
+                           std::string_view value, OutputKind& kind, std::string& pcm,
+                           std::string& error) {
+    return ParseBackendChoice(label, value, names.outputs, kind, pcm, {}, error);
 }
 
-bool ParseInputChoice(std::string_view value, InputKind& kind, std::string& pcm,
+bool ParseInputChoice(const BackendNames& names, std::string_view value, InputKind& kind,
+                      std::string& pcm, std::string& error) {
+    return ParseInputChoiceFrom(names, "TARVO_INPUT", value, kind, pcm, error);
+}
+
+bool ParseOutputChoice(const BackendNames& names, std::string_view value, OutputKind& kind,
+                       std::string& pcm, std::string& error) {
+    return ParseOutputChoiceFrom(names, "TARVO_OUTPUT", value, kind, pcm, error);
+}
+
+bool ParseInputChoice(const BackendNames& names, std::string_view value, InputKind& kind,
                       std::string& error) {
-    return ParseInputChoiceFrom("TARVO_INPUT", value, kind, pcm, error);
+    std::string pcm;
+    return ParseInputChoice(names, value, kind, pcm, error);
 }
 
-bool ParseOutputChoice(std::string_view value, OutputKind& kind, std::string& pcm,
+bool ParseOutputChoice(const BackendNames& names, std::string_view value, OutputKind& kind,
                        std::string& error) {
-    return ParseOutputChoiceFrom("TARVO_OUTPUT", value, kind, pcm, error);
-}
-
-bool ParseInputChoice(std::string_view value, InputKind& kind, std::string& error) {
     std::string pcm;
-    return ParseInputChoice(value, kind, pcm, error);
+    return ParseOutputChoice(names, value, kind, pcm, error);
 }
 
-bool ParseOutputChoice(std::string_view value, OutputKind& kind, std::string& error) {
-    std::string pcm;
-    return ParseOutputChoice(value, kind, pcm, error);
-}
-
-bool ParseDisplayChoice(std::string_view value, DisplayKind& kind, std::string& error) {
+bool ParseDisplayChoice(const BackendNames& names, std::string_view value, DisplayKind& kind,
+                        std::string& error) {
     std::string name; // no display is named
-    return ParseBackendChoice("TARVO_DISPLAY", value, DisplayChoices(), kind, name, {}, error);
+    return ParseBackendChoice("TARVO_DISPLAY", value, names.displays, kind, name, {}, error);
 }
 
 DisplayKind ResolveDisplay(DisplayKind kind, const char* pszDisplay,
@@ -226,8 +233,8 @@ Source PickSource(const std::string& option, const char* pszOption, const char* 
 
 } // namespace
 
-bool ReadDriverConfig(const DeviceOptions& options, const FileDeviceChoices& file,
-                      DriverConfig& config, std::string& error) {
+bool ReadDriverConfig(const BackendNames& names, const DeviceOptions& options,
+                      const FileDeviceChoices& file, DriverConfig& config, std::string& error) {
     config.bInputAuto = Trim(options.input) == "auto";
     if (config.bInputAuto) {
         config.input = InputKind::Alsa;
@@ -239,7 +246,7 @@ bool ReadDriverConfig(const DeviceOptions& options, const FileDeviceChoices& fil
         // --input also takes auto, made definite where the devices are
         // listed (drivers/install/DeviceChoice.h).
         const std::string_view extra = in.label == "--input" ? "auto" : "";
-        if (!ParseBackendChoice(in.label, in.value, InputChoices(), config.input, config.inputPcm,
+        if (!ParseBackendChoice(in.label, in.value, names.inputs, config.input, config.inputPcm,
                                 extra, error)) {
             return false;
         }
@@ -247,7 +254,8 @@ bool ReadDriverConfig(const DeviceOptions& options, const FileDeviceChoices& fil
     }
     const Source out = PickSource(options.output, "--output", "TARVO_OUTPUT", file.output,
                                   file.path, file.nOutputLine, "output");
-    if (!ParseOutputChoiceFrom(out.label, out.value, config.output, config.outputPcm, error)) {
+    if (!ParseOutputChoiceFrom(names, out.label, out.value, config.output, config.outputPcm,
+                               error)) {
         return false;
     }
     config.outputFrom = out.label;
@@ -259,10 +267,10 @@ bool ReadDriverConfig(const DeviceOptions& options, const FileDeviceChoices& fil
         !ReadAlsaConfigFile(config.alsaConfigPath, alsaConfig, error)) {
         return false;
     }
-    return ParseDisplayChoice(Env("TARVO_DISPLAY"), config.display, error) &&
+    return ParseDisplayChoice(names, Env("TARVO_DISPLAY"), config.display, error) &&
            ParseSceneParams(Env("TARVO_SIM"), config.scene, error);
 }
 
-bool ReadDriverConfig(DriverConfig& config, std::string& error) {
-    return ReadDriverConfig(DeviceOptions{}, FileDeviceChoices{}, config, error);
+bool ReadDriverConfig(const BackendNames& names, DriverConfig& config, std::string& error) {
+    return ReadDriverConfig(names, DeviceOptions{}, FileDeviceChoices{}, config, error);
 }

@@ -17,7 +17,8 @@
 //                 or 4), invert=1|2 (that microphone wired upside down)
 //
 // The words of each kind come from its table of backends
-// (drivers/config/Backends.h), and so do the messages that list them.
+// (drivers/install/Backends.h, handed down as BackendNames), and so do the
+// messages that list them.
 // The command line's -i/--input and -o/--output take the same values and
 // come first; then the variables; then the user's file (ConfigFile.h); then
 // the simulator. A malformed value is an error naming where it came from
@@ -29,16 +30,21 @@
 #include <string>
 #include <string_view>
 
-enum class InputKind { Sim, None, Alsa };
-enum class OutputKind { Sim, Null, Alsa };
-enum class DisplayKind { Auto, Sdl, Headless };
+struct BackendNames;
+
+// A backend is its row's place in its kind's table. Only the rows that code
+// treats apart are named here, each held to its row's word where the table
+// is; any other backend is known by its place alone and needs no name.
+enum class InputKind : unsigned char { Sim, None, Alsa };
+enum class OutputKind : unsigned char { Sim, Null, Alsa };
+enum class DisplayKind : unsigned char { Auto, Sdl, Headless };
 
 struct DriverConfig {
     InputKind input = InputKind::Sim;
     OutputKind output = OutputKind::Sim;
     DisplayKind display = DisplayKind::Auto;
-    std::string inputPcm;  // the ALSA PCM name, for InputKind::Alsa
-    std::string outputPcm; // the ALSA PCM name, for OutputKind::Alsa
+    std::string inputPcm;  // the name after a named input's prefix (ALSA's PCM)
+    std::string outputPcm; // the same for the output
     std::string alsaConfigPath;
     SceneParams scene;
     // --input auto: the input is the one ALSA interface that can serve,
@@ -67,21 +73,27 @@ struct FileDeviceChoices {
 };
 
 // Each returns true and fills its result, or returns false with a one-line
-// message in error. An empty or absent value keeps the default.
-bool ParseInputChoice(std::string_view value, InputKind& kind, std::string& error);
-bool ParseOutputChoice(std::string_view value, OutputKind& kind, std::string& error);
-// The same, with the PCM name of an alsa:<pcm> choice in pcm.
-bool ParseInputChoice(std::string_view value, InputKind& kind, std::string& pcm,
+// message in error. An empty or absent value keeps the default. names are
+// the rows to choose from (NamedBackends() in drivers/install/Backends.h).
+bool ParseInputChoice(const BackendNames& names, std::string_view value, InputKind& kind,
                       std::string& error);
-bool ParseOutputChoice(std::string_view value, OutputKind& kind, std::string& pcm,
+bool ParseOutputChoice(const BackendNames& names, std::string_view value, OutputKind& kind,
                        std::string& error);
+// The same, with the name after a named choice's prefix in pcm.
+bool ParseInputChoice(const BackendNames& names, std::string_view value, InputKind& kind,
+                      std::string& pcm, std::string& error);
+bool ParseOutputChoice(const BackendNames& names, std::string_view value, OutputKind& kind,
+                       std::string& pcm, std::string& error);
 // The same, with label naming where the value came from in a message
 // ("--input", "TARVO_INPUT", "<file>:3: input").
-bool ParseInputChoiceFrom(const std::string& label, std::string_view value, InputKind& kind,
-                          std::string& pcm, std::string& error);
-bool ParseOutputChoiceFrom(const std::string& label, std::string_view value, OutputKind& kind,
-                           std::string& pcm, std::string& error);
-bool ParseDisplayChoice(std::string_view value, DisplayKind& kind, std::string& error);
+bool ParseInputChoiceFrom(const BackendNames& names, const std::string& label,
+                          std::string_view value, InputKind& kind, std::string& pcm,
+                          std::string& error);
+bool ParseOutputChoiceFrom(const BackendNames& names, const std::string& label,
+                           std::string_view value, OutputKind& kind, std::string& pcm,
+                           std::string& error);
+bool ParseDisplayChoice(const BackendNames& names, std::string_view value, DisplayKind& kind,
+                        std::string& error);
 bool ParseSceneParams(std::string_view value, SceneParams& params, std::string& error);
 
 // Auto made definite from the display variables (null or empty: none).
@@ -90,8 +102,8 @@ DisplayKind ResolveDisplay(DisplayKind kind, const char* pszDisplay, const char*
 // Reads every variable from the process environment; the display is left
 // as chosen (Auto included). A TARVO_ALSA_CONFIG that is set is read and
 // checked (drivers/config/AlsaConfigFile.h) whatever the devices.
-bool ReadDriverConfig(DriverConfig& config, std::string& error);
+bool ReadDriverConfig(const BackendNames& names, DriverConfig& config, std::string& error);
 // The same, with the devices taken from options, then the variables, then
 // file, then the simulator; --input auto sets bInputAuto.
-bool ReadDriverConfig(const DeviceOptions& options, const FileDeviceChoices& file,
-                      DriverConfig& config, std::string& error);
+bool ReadDriverConfig(const BackendNames& names, const DeviceOptions& options,
+                      const FileDeviceChoices& file, DriverConfig& config, std::string& error);

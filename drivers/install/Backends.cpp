@@ -4,7 +4,7 @@
 #include "drivers/alsa/AlsaDevices.h"
 #include "drivers/alsa/AlsaWaveOut.h"
 #include "drivers/analyser/AnalyserDriver.h"
-#include "drivers/config/Backends.h"
+#include "drivers/config/DeviceNames.h"
 #include "drivers/headless/HeadlessHost.h"
 #include "drivers/install/DeviceChoice.h"
 #include "drivers/null/NullWaveOut.h"
@@ -14,6 +14,7 @@
 #include "measure/TextCatalog.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string_view>
 
@@ -120,42 +121,83 @@ std::unique_ptr<CWindowHost> MakeHeadlessHost() {
     return std::make_unique<CHeadlessHost>();
 }
 
-// Row for row as drivers/config/Backends.cpp names them.
+// An ALSA PCM, named after the prefix, the same for the input and the output.
+constexpr BackendNaming kAlsaNaming(TextId description) {
+    return {.word = "alsa:",
+            .placeholder = "<pcm>",
+            .description = description,
+            .example = "alsa:hw:CARD=USB,DEV=0",
+            .nameWhat = "a PCM name",
+            .describe = &DescribeAlsaPcm};
+}
+
+// In the order texts list them; the first row of each is the default,
+// which an empty value also selects.
 constexpr InputBackend kInputBackends[] = {
-    {InputKind::Sim, &InstallSimInput, nullptr, false},
-    {InputKind::None, &InstallNoInput, nullptr, false},
-    {InputKind::Alsa, &InstallAlsaInput, &PrintAlsaList, true},
+    {.naming = {.word = "sim",
+                .description = TextId::BackendSimInput,
+                .shownAs = TextId::DeviceSimulatedAnalyser},
+     .install = &InstallSimInput},
+    {.naming = {.word = "none", .shownAs = TextId::DeviceNoAnalyser}, .install = &InstallNoInput},
+    {.naming = kAlsaNaming(TextId::BackendAlsaInput),
+     .install = &InstallAlsaInput,
+     .list = &PrintAlsaList,
+     .bAlsa = true},
 };
 
 constexpr OutputBackend kOutputBackends[] = {
-    {OutputKind::Sim, &MakeSimOutput, nullptr, false},
-    {OutputKind::Null, &MakeNullOutput, nullptr, false},
-    {OutputKind::Alsa, &MakeAlsaOutput, &PrintAlsaList, true},
+    {.naming = {.word = "sim",
+                .description = TextId::BackendSimOutput,
+                .shownAs = TextId::DeviceSimulatedOutput},
+     .make = &MakeSimOutput},
+    {.naming = {.word = "null", .shownAs = TextId::DeviceNullOutput}, .make = &MakeNullOutput},
+    {.naming = kAlsaNaming(TextId::BackendAlsaOutput),
+     .make = &MakeAlsaOutput,
+     .list = &PrintAlsaList,
+     .bAlsa = true},
 };
 
 constexpr HostBackend kHostBackends[] = {
-    {DisplayKind::Auto, nullptr},
-    {DisplayKind::Sdl, &MakeSdlHost},
-    {DisplayKind::Headless, &MakeHeadlessHost},
+    {.naming = {.word = "auto", .description = TextId::BackendAutoDisplay}},
+    {.naming = {.word = "sdl"}, .make = &MakeSdlHost},
+    {.naming = {.word = "headless"}, .make = &MakeHeadlessHost},
 };
 
-// Each table follows its kind's enumeration row for row, as the named
-// choices do, so that a kind indexes its row and a row missing on either
-// side fails to build.
-template <class Row, size_t N, class Choice, size_t M>
-constexpr bool InStep(const Row (&rows)[N], const Choice (&choices)[M]) {
-    for (size_t i = 0; i < N; ++i) {
-        if (static_cast<size_t>(rows[i].kind) != i || i >= M || choices[i].kind != rows[i].kind) {
-            return false;
-        }
-    }
-    return N == M;
+// The kinds the code names are held to their rows: a row moved or taken
+// out fails to build rather than make the wrong backend.
+template <class Row, size_t N, class Kind>
+constexpr bool Names(const Row (&rows)[N], Kind kind, std::string_view word) {
+    return static_cast<size_t>(kind) < N && rows[static_cast<size_t>(kind)].naming.word == word;
 }
-static_assert(InStep(kInputBackends, kInputChoices));
-static_assert(InStep(kOutputBackends, kOutputChoices));
-static_assert(InStep(kHostBackends, kDisplayChoices));
+static_assert(Names(kInputBackends, InputKind::Sim, "sim") &&
+              Names(kInputBackends, InputKind::None, "none") &&
+              Names(kInputBackends, InputKind::Alsa, "alsa:"));
+static_assert(Names(kOutputBackends, OutputKind::Sim, "sim") &&
+              Names(kOutputBackends, OutputKind::Null, "null") &&
+              Names(kOutputBackends, OutputKind::Alsa, "alsa:"));
+static_assert(Names(kHostBackends, DisplayKind::Auto, "auto") &&
+              Names(kHostBackends, DisplayKind::Sdl, "sdl") &&
+              Names(kHostBackends, DisplayKind::Headless, "headless"));
+
+// The naming column of a table, as the parser reads it.
+template <class Row, size_t N>
+constexpr std::array<BackendNaming, N> NamingOf(const Row (&rows)[N]) {
+    std::array<BackendNaming, N> naming{};
+    for (size_t i = 0; i < N; ++i) {
+        naming[i] = rows[i].naming;
+    }
+    return naming;
+}
+constexpr std::array kInputNaming = NamingOf(kInputBackends);
+constexpr std::array kOutputNaming = NamingOf(kOutputBackends);
+constexpr std::array kHostNaming = NamingOf(kHostBackends);
+constexpr BackendNames kNames{kInputNaming, kOutputNaming, kHostNaming};
 
 } // namespace
+
+const BackendNames& NamedBackends() {
+    return kNames;
+}
 
 const InputBackend& InputBackendOf(InputKind kind) {
     return kInputBackends[static_cast<size_t>(kind)];

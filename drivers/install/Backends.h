@@ -1,10 +1,13 @@
-// What makes each backend and lists its devices, one table per kind, row
-// for row beside the named choices of drivers/config/Backends.h (the
-// compiler holds the two in step). Adding a backend is its own folder, a
-// row there and a row here.
+// The backends, one table per kind: the analyser input, the audio output
+// and the window host. A row is everything about its backend: how a user
+// names it and what texts call it (its BackendNaming, which parsing, its
+// errors and --help read through NamedBackends()), what makes it, and what
+// lists its devices. Adding a backend is its own folder and a row here; a
+// backend is known by its row's place, so it needs no name in the code.
 #pragma once
 
 #include "drivers/alsa/AlsaPcm.h"
+#include "drivers/config/Backends.h"
 #include "drivers/config/DriverConfig.h"
 
 #include <cstdio>
@@ -34,29 +37,41 @@ struct BackendContext {
 using DeviceLister = int (*)(std::FILE* pOut, const BackendContext& context);
 
 struct InputBackend {
-    InputKind kind;
+    BackendNaming naming;
     // Puts the input in place behind "KTX1:". True with pInstalled null
     // when there is nothing to put; false with a one-line reason.
     bool (*install)(const BackendContext& context, std::unique_ptr<CInstalledBackend>& pInstalled,
                     std::string& error);
-    DeviceLister list; // null: no devices to list
-    bool bAlsa;        // reads the ALSA configuration
+    DeviceLister list = nullptr; // null: no devices to list
+    bool bAlsa = false;          // reads the ALSA configuration
 };
 
 struct OutputBackend {
-    OutputKind kind;
+    BackendNaming naming;
     // Makes the output to put behind the wave mapper; null with a one-line
     // reason.
     std::shared_ptr<CWaveOutBackend> (*make)(const BackendContext& context, std::string& error);
-    DeviceLister list;
-    bool bAlsa;
+    DeviceLister list = nullptr;
+    bool bAlsa = false;
 };
 
 struct HostBackend {
-    DisplayKind kind;
+    BackendNaming naming;
     // Null for a choice made definite first (auto).
-    std::unique_ptr<CWindowHost> (*make)();
+    std::unique_ptr<CWindowHost> (*make)() = nullptr;
 };
+
+// Every kind's naming, for the parser and the texts that list the choices.
+const BackendNames& NamedBackends();
+inline std::span<const BackendNaming> InputChoices() {
+    return NamedBackends().inputs;
+}
+inline std::span<const BackendNaming> OutputChoices() {
+    return NamedBackends().outputs;
+}
+inline std::span<const BackendNaming> DisplayChoices() {
+    return NamedBackends().displays;
+}
 
 const InputBackend& InputBackendOf(InputKind kind);
 const OutputBackend& OutputBackendOf(OutputKind kind);

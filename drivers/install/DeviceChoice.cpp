@@ -3,6 +3,7 @@
 #include "drivers/alsa/AlsaDevices.h"
 #include "drivers/config/ConfigFile.h"
 #include "drivers/config/DeviceNames.h"
+#include "drivers/install/Backends.h"
 #include "drivers/install/DriverBootstrap.h"
 #include "measure/TextCatalog.h"
 #include "platform/text/Quote.h"
@@ -75,8 +76,8 @@ bool OutputNamed(const DeviceOptions& options, const FileDeviceChoices& file) {
 
 bool ChooseDriverConfig(const DeviceOptions& options, DriverConfig& config, std::string& error) {
     FileDeviceChoices file;
-    if (!ReadUserConfig(UserConfig(), file, error) ||
-        !ReadDriverConfig(options, file, config, error)) {
+    if (!ReadUserConfig(NamedBackends(), UserConfig(), file, error) ||
+        !ReadDriverConfig(NamedBackends(), options, file, config, error)) {
         return false;
     }
     if (!config.bInputAuto) {
@@ -98,6 +99,14 @@ bool ChooseDriverConfig(const DeviceOptions& options, DriverConfig& config, std:
     return true;
 }
 
+DeviceNames DescribeDevices(const DriverConfig& config) {
+    DeviceNames names;
+    names.input = ShownName(InputBackendOf(config.input).naming, config.inputPcm);
+    names.inputSimulated = config.input == InputKind::Sim;
+    names.output = ShownName(OutputBackendOf(config.output).naming, config.outputPcm);
+    return names;
+}
+
 int RunSaveConfig(const DeviceOptions& options, bool bList) {
     DriverConfig config;
     std::string error;
@@ -107,7 +116,7 @@ int RunSaveConfig(const DeviceOptions& options, bool bList) {
     }
     // The user's file is not read: it is being replaced, and may be the
     // very thing being mended.
-    if (!ReadDriverConfig(chosen, FileDeviceChoices{}, config, error)) {
+    if (!ReadDriverConfig(NamedBackends(), chosen, FileDeviceChoices{}, config, error)) {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         return 2;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "drivers/alsa/AlsaPcm.h"
+#include "drivers/config/DeviceNames.h"
 #include "drivers/config/DriverConfig.h"
 
 #include <string>
@@ -14,6 +15,10 @@
 // them. When auto finds its interface and nothing names an output, the
 // click plays through the same interface.
 bool ChooseDriverConfig(const DeviceOptions& options, DriverConfig& config, std::string& error);
+
+// What the window's title, the reason line, the headless run and --measure's
+// output call the configured devices, by their rows.
+DeviceNames DescribeDevices(const DriverConfig& config);
 
 // `--save-config`: writes the devices into the user's file and says where
 // in one line; with bList (--list-devices) the devices are listed first

@@ -94,7 +94,8 @@ int RunListDevices() {
     DriverConfig config;
     std::string error;
     AlsaConfigPtr pAlsaConfig;
-    (void)ReadDriverConfig(config, error); // only its configuration file matters here
+    (void)ReadDriverConfig(NamedBackends(), config,
+                           error); // only its configuration file matters here
     if (!LoadAlsaConfig(config.alsaConfigPath, pAlsaConfig, error)) {
         std::fprintf(stderr, "tarvo: %s\n", error.c_str());
         return 2;

@@ -5,6 +5,7 @@
 #include "AlsaSupport.h"
 #include "TestCard.h"
 #include "drivers/config/DriverConfig.h"
+#include "drivers/install/Backends.h"
 #include "drivers/install/DriverBootstrap.h"
 #include "engine/MeasureEngine.h"
 #include "measure/ResultText.h"
@@ -47,7 +48,8 @@ protected:
         setenv("TARVO_OUTPUT", pszOutput, 1);
         setenv("TARVO_ALSA_CONFIG", m_configPath.c_str(), 1);
         DriverConfig config;
-        bOk = ReadDriverConfig(config, error) && m_drivers.InstallAudio(config, error);
+        bOk = ReadDriverConfig(NamedBackends(), config, error) &&
+              m_drivers.InstallAudio(config, error);
     }
 
     CDriverBootstrap m_drivers;

@@ -1,6 +1,6 @@
 #include "app/ProgramArgs.h"
 
-#include "drivers/config/Backends.h"
+#include "drivers/install/Backends.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -222,13 +222,13 @@ TEST(ProgramArgs, EveryOutputFormatIsTakenListedAndWritten) {
         const char* const argv[] = {"tarvo", "--measure", "--format", word.c_str()};
         std::string message;
         ASSERT_EQ(ParseProgramArgs(4, argv, args, message), ProgramAction::Measure);
-        EXPECT_EQ(args.format, format.format);
-        EXPECT_EQ(&OutputFormatOf(format.format), &format);
+        EXPECT_EQ(args.format, FormatOf(format));
+        EXPECT_EQ(&OutputFormatOf(FormatOf(format)), &format);
         EXPECT_NE(rejected.find(" " + word), std::string::npos) << rejected;
         EXPECT_NE(help.find(" " + word), std::string::npos);
         EXPECT_NE(help.find(std::string(format.note)), std::string::npos);
         ASSERT_NE(format.pWriter, nullptr);
-        const ReportSetting setting{format.format, "in", "out"};
+        const ReportSetting setting{FormatOf(format), "in", "out"};
         EXPECT_FALSE(format.pWriter->entry(setting, 1, ImpulseResult{}, "").empty());
     }
 }

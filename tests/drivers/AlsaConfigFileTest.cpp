@@ -1,6 +1,7 @@
 #include "drivers/config/AlsaConfigFile.h"
 
 #include "drivers/config/DriverConfig.h"
+#include "drivers/install/Backends.h"
 #include "tests/support/TempFolder.h"
 
 #include <cstdlib>
@@ -103,7 +104,7 @@ TEST(AlsaConfigBounds, TheVariableIsCheckedWheneverItIsSet) {
         ASSERT_EQ(setenv("TARVO_ALSA_CONFIG", c.value.c_str(), 1), 0);
         DriverConfig config;
         std::string error;
-        const bool bRead = ReadDriverConfig(config, error);
+        const bool bRead = ReadDriverConfig(NamedBackends(), config, error);
         EXPECT_EQ(bRead, c.refusal.empty()) << c.value << ": " << error;
         if (!c.refusal.empty()) {
             EXPECT_EQ(error.rfind(c.refusal, 0), 0U) << error;

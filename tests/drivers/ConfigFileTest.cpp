@@ -1,5 +1,6 @@
 #include "drivers/config/ConfigFile.h"
 
+#include "drivers/install/Backends.h"
 #include "platform/text/Quote.h"
 
 #include <cstdlib>
@@ -33,7 +34,8 @@ TEST(ConfigFile, WhereTheFileIs) {
 TEST(ConfigFile, ReadsTheTwoKeysAroundCommentsAndBlankLines) {
     FileDeviceChoices choices;
     std::string error;
-    ASSERT_TRUE(ParseConfigText("# mine\n\n  input =  alsa:hw:CARD=USB,DEV=0 \r\n"
+    ASSERT_TRUE(ParseConfigText(NamedBackends(),
+                                "# mine\n\n  input =  alsa:hw:CARD=USB,DEV=0 \r\n"
                                 "\t# output = null\noutput=alsa:hw:1,0",
                                 "/c/tarvo.conf", choices, error))
         << error;
@@ -43,7 +45,7 @@ TEST(ConfigFile, ReadsTheTwoKeysAroundCommentsAndBlankLines) {
     EXPECT_EQ(choices.nOutputLine, 5);
     EXPECT_EQ(choices.path, "/c/tarvo.conf");
 
-    ASSERT_TRUE(ParseConfigText("", "/c/tarvo.conf", choices, error));
+    ASSERT_TRUE(ParseConfigText(NamedBackends(), "", "/c/tarvo.conf", choices, error));
     EXPECT_TRUE(choices.input.empty());
     EXPECT_EQ(choices.nInputLine, 0);
 }
@@ -74,7 +76,8 @@ TEST(ConfigFile, AMalformedLineIsOneLineNamingFileAndLine) {
         FileDeviceChoices choices;
         choices.input = "kept";
         std::string error;
-        EXPECT_FALSE(ParseConfigText(c.text, "/c/t.conf", choices, error)) << c.text;
+        EXPECT_FALSE(ParseConfigText(NamedBackends(), c.text, "/c/t.conf", choices, error))
+            << c.text;
         EXPECT_EQ(error, c.message);
         EXPECT_EQ(choices.input, "kept") << "a refused file names nothing";
     }
@@ -85,12 +88,12 @@ TEST(ConfigFile, AHostilePathIsShownShortAndOnOneLine) {
     FileDeviceChoices choices;
     std::string error;
     for (const std::string& path : {std::string("/h/\x1b[2J\n/tarvo.conf"), longPath}) {
-        EXPECT_FALSE(ParseConfigText("bad", path, choices, error));
+        EXPECT_FALSE(ParseConfigText(NamedBackends(), "bad", path, choices, error));
         EXPECT_LT(error.size(), 300u);
         EXPECT_FALSE(HasControlChars(error)) << error;
     }
     // Too long a name for the system is refused, not taken for no file.
-    EXPECT_FALSE(ReadUserConfig(longPath, choices, error));
+    EXPECT_FALSE(ReadUserConfig(NamedBackends(), longPath, choices, error));
     EXPECT_LT(error.size(), 300u);
 }
 
@@ -112,18 +115,20 @@ protected:
 TEST_F(ConfigFolder, NoFileNamesNothingAndWhatIsNoFileIsRefused) {
     FileDeviceChoices choices;
     std::string error;
-    EXPECT_TRUE(ReadUserConfig(m_dir + "/none/tarvo/tarvo.conf", choices, error)) << error;
+    EXPECT_TRUE(ReadUserConfig(NamedBackends(), m_dir + "/none/tarvo/tarvo.conf", choices, error))
+        << error;
     EXPECT_TRUE(choices.input.empty());
 
     ASSERT_EQ(mkdir((m_dir + "/folder").c_str(), 0700), 0);
-    EXPECT_FALSE(ReadUserConfig(m_dir + "/folder", choices, error));
+    EXPECT_FALSE(ReadUserConfig(NamedBackends(), m_dir + "/folder", choices, error));
     EXPECT_NE(error.find(m_dir + "/folder: "), std::string::npos) << error;
 
     ASSERT_EQ(mkfifo((m_dir + "/fifo").c_str(), 0600), 0);
-    EXPECT_FALSE(ReadUserConfig(m_dir + "/fifo", choices, error)) << "refused, not waited on";
+    EXPECT_FALSE(ReadUserConfig(NamedBackends(), m_dir + "/fifo", choices, error))
+        << "refused, not waited on";
 
     std::ofstream(m_dir + "/huge") << std::string(kMaxConfigFileBytes + 1, '#');
-    EXPECT_FALSE(ReadUserConfig(m_dir + "/huge", choices, error));
+    EXPECT_FALSE(ReadUserConfig(NamedBackends(), m_dir + "/huge", choices, error));
     EXPECT_NE(error.find(m_dir + "/huge: "), std::string::npos) << error;
 }
 
@@ -145,7 +150,7 @@ TEST_F(ConfigFolder, SavingKeepsTheUsersLinesAndReadsBack) {
                            "# end\n# input = none\n# input alsa:x\n");
 
     FileDeviceChoices choices;
-    ASSERT_TRUE(ReadUserConfig(path, choices, error)) << error;
+    ASSERT_TRUE(ReadUserConfig(NamedBackends(), path, choices, error)) << error;
     EXPECT_EQ(choices.input, "alsa:hw:CARD=B,DEV=0");
     EXPECT_EQ(choices.output, "null");
     int nEntries = 0;

@@ -1,4 +1,4 @@
-#include "drivers/config/DeviceNames.h"
+#include "drivers/install/DeviceChoice.h"
 
 #include <gtest/gtest.h>
 

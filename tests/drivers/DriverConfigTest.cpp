@@ -1,5 +1,7 @@
 #include "drivers/config/DriverConfig.h"
 
+#include "drivers/install/Backends.h"
+
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -14,19 +16,19 @@ TEST(DriverConfig, ChoicesAcceptTheirWordsAndRejectTheRest) {
     InputKind in = InputKind::None;
     OutputKind out = OutputKind::Null;
     std::string error;
-    EXPECT_TRUE(ParseInputChoice("", in, error));
+    EXPECT_TRUE(ParseInputChoice(NamedBackends(), "", in, error));
     EXPECT_EQ(in, InputKind::Sim);
-    EXPECT_TRUE(ParseInputChoice("none", in, error));
+    EXPECT_TRUE(ParseInputChoice(NamedBackends(), "none", in, error));
     EXPECT_EQ(in, InputKind::None);
-    EXPECT_TRUE(ParseOutputChoice(" sim ", out, error));
+    EXPECT_TRUE(ParseOutputChoice(NamedBackends(), " sim ", out, error));
     EXPECT_EQ(out, OutputKind::Sim);
-    EXPECT_TRUE(ParseOutputChoice("null", out, error));
+    EXPECT_TRUE(ParseOutputChoice(NamedBackends(), "null", out, error));
     EXPECT_EQ(out, OutputKind::Null);
 
-    EXPECT_FALSE(ParseInputChoice("Sim", in, error));
+    EXPECT_FALSE(ParseInputChoice(NamedBackends(), "Sim", in, error));
     EXPECT_NE(error.find("TARVO_INPUT"), std::string::npos);
     EXPECT_EQ(error.find('\n'), std::string::npos);
-    EXPECT_FALSE(ParseOutputChoice("speaker", out, error));
+    EXPECT_FALSE(ParseOutputChoice(NamedBackends(), "speaker", out, error));
     EXPECT_NE(error.find("TARVO_OUTPUT"), std::string::npos);
 }
 
@@ -115,7 +117,7 @@ TEST(DriverConfig, ABadValueIsQuotedShortAndPrintableOnOneLine) {
             EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << c.name << ": " << error;
         }
         InputKind kind = InputKind::Sim;
-        EXPECT_FALSE(ParseInputChoice(c.value, kind, error)) << c.name;
+        EXPECT_FALSE(ParseInputChoice(NamedBackends(), c.value, kind, error)) << c.name;
         EXPECT_LT(error.size(), 300u) << c.name;
         EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
     }
@@ -126,11 +128,11 @@ TEST(DriverConfig, ABadValueIsQuotedShortAndPrintableOnOneLine) {
 TEST(DriverConfig, DisplayChoiceAndWhatAutoBecomes) {
     DisplayKind kind = DisplayKind::Sdl;
     std::string error;
-    EXPECT_TRUE(ParseDisplayChoice("", kind, error));
+    EXPECT_TRUE(ParseDisplayChoice(NamedBackends(), "", kind, error));
     EXPECT_EQ(kind, DisplayKind::Auto);
-    EXPECT_TRUE(ParseDisplayChoice("headless", kind, error));
+    EXPECT_TRUE(ParseDisplayChoice(NamedBackends(), "headless", kind, error));
     EXPECT_EQ(kind, DisplayKind::Headless);
-    EXPECT_FALSE(ParseDisplayChoice("dummy", kind, error));
+    EXPECT_FALSE(ParseDisplayChoice(NamedBackends(), "dummy", kind, error));
     EXPECT_EQ(error, "TARVO_DISPLAY='dummy': accepts auto (the default), sdl or headless");
 
     struct Case {
@@ -215,7 +217,8 @@ TEST(DriverConfig, OptionThenVariableThenFileThenTheSimulator) {
         file.nOutputLine = 3;
         DriverConfig config;
         std::string error;
-        ASSERT_TRUE(ReadDriverConfig({c.option, ""}, file, config, error)) << error;
+        ASSERT_TRUE(ReadDriverConfig(NamedBackends(), {c.option, ""}, file, config, error))
+            << error;
         EXPECT_EQ(config.input, c.kind);
         EXPECT_EQ(config.inputPcm, c.pcm);
         EXPECT_EQ(config.bInputAuto, std::string(c.option) == "auto");
@@ -245,7 +248,8 @@ TEST(DriverConfig, ABadChoiceNamesWhereItCameFrom) {
         const ScopedEnv output("TARVO_OUTPUT", nullptr);
         DriverConfig config;
         std::string error;
-        EXPECT_EQ(ReadDriverConfig(c.options, FileDeviceChoices{}, config, error), *c.message == 0);
+        EXPECT_EQ(ReadDriverConfig(NamedBackends(), c.options, FileDeviceChoices{}, config, error),
+                  *c.message == 0);
         EXPECT_EQ(error, c.message);
     }
     // A value from the file is named by its file and line.
@@ -253,6 +257,6 @@ TEST(DriverConfig, ABadChoiceNamesWhereItCameFrom) {
     FileDeviceChoices file{"/c/tarvo.conf", "alsa:bad name", 4, "", 0};
     DriverConfig config;
     std::string error;
-    EXPECT_FALSE(ReadDriverConfig({}, file, config, error));
+    EXPECT_FALSE(ReadDriverConfig(NamedBackends(), {}, file, config, error));
     EXPECT_EQ(error.rfind("/c/tarvo.conf:4: input='alsa:bad name': ", 0), 0u) << error;
 }

@@ -3,6 +3,7 @@
 // Whatever they hold, a refusal is one short line of printable text, and an
 // accepted scene stays within the ranges the usage names.
 #include "drivers/config/DriverConfig.h"
+#include "drivers/install/Backends.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -44,12 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
 
     std::string error;
     InputKind inputKind{};
-    if (!ParseInputChoice(input, inputKind, error)) {
+    if (!ParseInputChoice(NamedBackends(), input, inputKind, error)) {
         CheckMessage(error);
     }
     error.clear();
     OutputKind outputKind{};
-    if (!ParseOutputChoice(output, outputKind, error)) {
+    if (!ParseOutputChoice(NamedBackends(), output, outputKind, error)) {
         CheckMessage(error);
     }
     error.clear();

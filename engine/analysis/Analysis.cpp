@@ -89,6 +89,19 @@ struct Channel {
     bool bHalvesAlone = false; // clear enough for its half alone to place the click
 };
 
+// Whether the window's largest sample lies within the first click's own span. Through a
+// loudspeaker's high-pass the click swings back at its end, rectified larger than its rise: that
+// is the click itself, not a later path, and a rise too faint to place is then the noise's doing.
+constexpr int kOwnSpan = kClickSamples + kClickRiseSamples;
+
+bool PeakIsOwn(const int16_t* pChannel, int nArrival, int nPeak) {
+    int nLater = 0;
+    for (int i = std::min(kHistorySamples, nArrival + kOwnSpan); i < kHistorySamples; ++i) {
+        nLater = std::max(nLater, int{pChannel[i]});
+    }
+    return nLater < nPeak;
+}
+
 // nTop is the first click's own top, whose half sets the arrival; nPeak the window's largest.
 Channel Examine(const int16_t* pChannel, int nArrival, int nTop, int nPeak, int nWindowStart,
                 bool bUnclear) {
@@ -140,7 +153,8 @@ Channel Examine(const int16_t* pChannel, int nArrival, int nTop, int nPeak, int 
               Holds(pChannel, nArrival, nTop, noise);
     channel.bHalvesAlone = f.clear && clearOf(nTop, kHalvesAloneOverNoiseRms);
     if (!f.clear) {
-        channel.bEcho = bStartWhole && (nTop < nPeak || bSteepens) && clearOf(nPeak);
+        const bool bLouderLater = nTop < nPeak && !PeakIsOwn(pChannel, nArrival, nPeak);
+        channel.bEcho = bStartWhole && (bSteepens || bLouderLater) && clearOf(nPeak);
         channel.bRinging = bStartWhole && StillRinging(pChannel, nArrival, noise);
     }
     return channel;

@@ -232,6 +232,28 @@ TEST(AnalyseImpulseRoom, WhiteNoiseThirtyDecibelsDown) {
     EXPECT_GE(nFound, kWindows / 4);
 }
 
+// Through a loudspeaker's high-pass the click swings back at its end, rectified larger than its
+// rise. Over pink noise 40 dB under that swing the rise itself may stand too little above the
+// noise to be placed: the noise is the cause, not an echo. The reference sits half a metre from
+// the loudspeaker, where the room's first reflection comes hundreds of samples later and weaker.
+TEST(AnalyseImpulseRoom, ALoudspeakersOwnSwingIsNoEcho) {
+    testwindows::Rng rng(40);
+    roomwindows::Renderer renderer;
+    roomwindows::Window w;
+    int nNoisy = 0;
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        Spec s = roomwindows::DrawSpec(rng, Class::Living, 40.0);
+        s.speaker = {400.0, 4, 0.0};
+        s.noise = NoiseKind::Pink;
+        renderer.Render(s, rng, w);
+        const ImpulseResult r = AnalyseImpulse(w.ch1.data(), w.ch2.data(), w.nWindow);
+        EXPECT_NE(r.reason, MeasureReason::Echo2);
+        nNoisy += r.reason == MeasureReason::Noisy2 ? 1 : 0;
+    }
+    EXPECT_GT(nNoisy, 0);
+}
+
 // A click a second after the last, in a hall whose sound takes 2.5 s to
 // fall by 60 dB: the window opens on the last click's tail. A window that is
 // refused says to wait a moment, not that the room is noisy.

@@ -3,7 +3,8 @@
 // and reason lines, the menu, the devices' names and what each backend is,
 // the headless run's failure, the plain-text measure report, --help and
 // --version, the command line's, the settings file's and the devices'
-// errors, --list-devices, --save's failures and the program's notices. A
+// errors, why a window or an ALSA device cannot be opened, --list-devices,
+// --save's failures, the program's notices and the window's keys. A
 // second language is a second table in TextCatalog.cpp. Pure: a table and
 // string work, no I/O.
 //
@@ -189,6 +190,66 @@ enum class TextId : uint16_t {
     AlsaCaveatFirst, // {0} the caveat, {1} the first name to take instead
     AlsaCaveatOr,    // {0} the caveat so far, {1} the next name
     AlsaNoUsableCapture,
+    // An ALSA device refused when it is opened or set up: {0} the
+    // device's name, quoted, where it is named.
+    AlsaCaptureInUse,
+    AlsaCaptureFailed, // {1} the system's reason
+    AlsaCaptureNoParameters,
+    AlsaCaptureNotInterleaved,
+    AlsaCaptureRate, // {1} the rate it needs, {2} the rates it offers
+    AlsaRatesUnnamed,
+    AlsaRateOnly,        // {0} the rate
+    AlsaRateList,        // {0} the rates, a comma between
+    AlsaRateSpan,        // {0} the least, {1} the most
+    AlsaCaptureChannels, // {1} how many it has
+    AlsaCaptureNoFormat,
+    AlsaCaptureRefused, // {1} the rate, {2} the sample format, {3} the channels
+    AlsaCaptureNoWakeUp,
+    AlsaCaptureNoWait,
+    // The ALSA configuration file refused.
+    AlsaConfigInclude, // {0} the byte
+    AlsaConfigParse,   // {0} the system's reason
+    AlsaConfigFunction,
+    // A PCM name refused: {0} the name, quoted; {1} why.
+    AlsaUnknownPcm,
+    AlsaPcmRefused,
+    AlsaPluginUnloadable,
+    AlsaDefinitionRefused, // {0} the system's reason
+    // The analyser's watcher cannot start: {0} what it watches, as the
+    // ALSA analyser names itself.
+    AlsaAnalyserWatched,
+    WatcherNoDescriptor,
+    WatcherNoThread,
+    WatcherNameTaken, // the device stays with the analyser there before
+    // Why device events cannot be followed (then the watcher looks again
+    // now and then).
+    HotplugNoUdev,
+    HotplugUdevUnreachable,
+    HotplugNoMonitor,
+    // The window cannot be opened.
+    WindowNoDisplayNamed,
+    // {0} where no display answered: one variable and its value, or two
+    // joined by the next text.
+    WindowNoDisplayAnswers,
+    WindowDisplayEither, // {0} and {1} the variables
+    WindowNoUserEvents,
+    WindowCannotOpen, // {0} the system's reason
+    // A window scale refused: {0} the variable and its value, {1} the most.
+    WindowScaleExpected,
+    // The window's keys, for --help, the manual page and the README: each
+    // binding's keys and what they do (lower case, no full stop).
+    KeysHeading,
+    KeysTableHeading,
+    KeysTap,
+    KeysTapWhat,
+    KeysCopy,
+    KeysCopyWhat,
+    KeysFreshScreen,
+    KeysFreshScreenWhat,
+    KeysCloseMenu,
+    KeysCloseMenuWhat,
+    KeysExit,
+    KeysExitWhat,
     // --input auto and --save-config.
     AutoCanServe,
     AutoNullDevice,

@@ -11,22 +11,29 @@ constexpr KeyBinding kBindings[] = {
     {KeyAction::Tap,
      {KeyChord{VK_SPACE, false},
       KeyChord{VK_RETURN, false}}, // the host gives keypad Enter as Enter
-     "Space, Enter, keypad Enter",
-     "tap the button: measure",
+     TextId::KeysTap,
+     TextId::KeysTapWhat,
      0},
     {KeyAction::Copy,
      {KeyChord{'C', true}, KeyChord{}},
-     "Ctrl+C",
-     "copy the result as one line (\"10.0 ms, 11.32 ft, 3.45 m\"); after a refusal, the "
-     "status and the reason line",
+     TextId::KeysCopy,
+     TextId::KeysCopyWhat,
      ID_EDIT_COPY},
     {KeyAction::FreshScreen,
      {KeyChord{'N', true}, KeyChord{}},
-     "Ctrl+N",
-     "a fresh screen: the last result is cleared until the next measurement",
+     TextId::KeysFreshScreen,
+     TextId::KeysFreshScreenWhat,
      ID_FILE_NEW},
-    {KeyAction::CloseMenu, {KeyChord{VK_ESCAPE, false}, KeyChord{}}, "Escape", "close the menu", 0},
-    {KeyAction::Exit, {KeyChord{'Q', true}, KeyChord{}}, "Ctrl+Q", "exit", ID_APP_EXIT},
+    {KeyAction::CloseMenu,
+     {KeyChord{VK_ESCAPE, false}, KeyChord{}},
+     TextId::KeysCloseMenu,
+     TextId::KeysCloseMenuWhat,
+     0},
+    {KeyAction::Exit,
+     {KeyChord{'Q', true}, KeyChord{}},
+     TextId::KeysExit,
+     TextId::KeysExitWhat,
+     ID_APP_EXIT},
 };
 
 constexpr size_t kHelpWidth = 80;
@@ -72,17 +79,18 @@ const KeyBinding* FindKeyBinding(UINT nVirtKey, bool bControl) {
 }
 
 std::string KeyHelpText() {
-    std::string out = "Keys in the window:\n";
+    std::string out = std::string(UserText(TextId::KeysHeading)) + '\n';
     for (const KeyBinding& binding : kBindings) {
+        const std::string_view keys = UserText(binding.keys);
         out += "  ";
-        out += binding.keys;
-        if (2 + binding.keys.size() + 1 > kHelpColumn) {
+        out += keys;
+        if (2 + keys.size() + 1 > kHelpColumn) {
             out += '\n';
             out.append(kHelpColumn, ' ');
         } else {
-            out.append(kHelpColumn - 2 - binding.keys.size(), ' ');
+            out.append(kHelpColumn - 2 - keys.size(), ' ');
         }
-        AppendWrapped(out, binding.what, kHelpColumn);
+        AppendWrapped(out, UserText(binding.what), kHelpColumn);
         out += '\n';
     }
     return out;
@@ -91,23 +99,24 @@ std::string KeyHelpText() {
 std::string KeyManualText() {
     std::string out;
     for (const KeyBinding& binding : kBindings) {
+        const std::string_view what = UserText(binding.what);
         out += ".TP\n.B \"";
-        out += binding.keys;
+        out += UserText(binding.keys);
         out += "\"\n";
-        out += static_cast<char>(std::toupper(static_cast<unsigned char>(binding.what[0])));
-        out += binding.what.substr(1);
+        out += static_cast<char>(std::toupper(static_cast<unsigned char>(what[0])));
+        out += what.substr(1);
         out += ".\n";
     }
     return out;
 }
 
 std::string KeyReadmeText() {
-    std::string out = "| key | what it does |\n|---|---|\n";
+    std::string out = std::string(UserText(TextId::KeysTableHeading)) + "\n|---|---|\n";
     for (const KeyBinding& binding : kBindings) {
         out += "| ";
-        out += binding.keys;
+        out += UserText(binding.keys);
         out += " | ";
-        out += binding.what;
+        out += UserText(binding.what);
         out += " |\n";
     }
     return out;

@@ -3,6 +3,7 @@
 // README describe the keys from it (a test holds the two documents to it).
 #pragma once
 
+#include "measure/TextCatalog.h"
 #include "platform/kernel/WinTypes.h"
 
 #include <array>
@@ -20,9 +21,9 @@ struct KeyChord {
 struct KeyBinding {
     KeyAction action;
     std::array<KeyChord, 2> chords;
-    std::string_view keys; // as the texts name them: "Space, Enter, keypad Enter"
-    std::string_view what; // what they do, lower case, no full stop
-    UINT nCommand;         // the command sent for it; 0: the frame acts itself
+    TextId keys;   // as the texts name them: "Space, Enter, keypad Enter"
+    TextId what;   // what they do, lower case, no full stop
+    UINT nCommand; // the command sent for it; 0: the frame acts itself
 };
 
 std::span<const KeyBinding> KeyBindings();

@@ -1,6 +1,7 @@
 #include "drivers/alsa/AlsaAnalyser.h"
 
 #include "drivers/presence/EventFd.h"
+#include "measure/TextCatalog.h"
 #include "platform/text/Quote.h"
 
 namespace {
@@ -55,13 +56,12 @@ public:
         Attempt attempt;
         attempt.bBusy = opened.eError == AlsaOpenError::Busy;
         if (attempt.bBusy) {
-            attempt.problem =
-                "ALSA capture device " + Quote(m_name) + " is in use by another program";
+            attempt.problem = FillText(TextId::AlsaCaptureInUse, {Quote(m_name)});
             return attempt;
         }
         if (opened.eError != AlsaOpenError::None && opened.eError != AlsaOpenError::Absent) {
             attempt.problem =
-                "ALSA capture device " + Quote(m_name) + ": " + snd_strerror(opened.nErrno);
+                FillText(TextId::AlsaCaptureFailed, {Quote(m_name), snd_strerror(opened.nErrno)});
             return attempt;
         }
         if (!opened.pPcm) {
@@ -117,7 +117,7 @@ bool CAlsaAnalyser::Start(std::string& error) {
         }
     }
     // The watcher opens it for good; the probe is closed by now.
-    return m_watcher.Start("the ALSA analyser", error);
+    return m_watcher.Start(UserText(TextId::AlsaAnalyserWatched), error);
 }
 
 void CAlsaAnalyser::Stop() {

@@ -1,6 +1,7 @@
 #include "device/protocol/Protocol.h"
 #include "drivers/alsa/AlsaCapture.h"
 #include "drivers/analyser/AnalyserHardware.h"
+#include "measure/TextCatalog.h"
 #include "platform/text/Quote.h"
 
 #include <algorithm>
@@ -33,10 +34,10 @@ std::string RateOffer(snd_pcm_t* pPcm, snd_pcm_hw_params_t* pAll) {
     int nDir = 0;
     if (snd_pcm_hw_params_get_rate_min(pAll, &nMin, &nDir) < 0 ||
         snd_pcm_hw_params_get_rate_max(pAll, &nMax, &nDir) < 0) {
-        return "no rate it would name";
+        return UserText(TextId::AlsaRatesUnnamed);
     }
     if (nMin == nMax) {
-        return std::to_string(nMin) + " Hz only";
+        return FillText(TextId::AlsaRateOnly, {std::to_string(nMin)});
     }
     // A device with a few fixed rates says so one by one.
     std::string list;
@@ -48,8 +49,9 @@ std::string RateOffer(snd_pcm_t* pPcm, snd_pcm_hw_params_t* pAll) {
             list += (nListed++ > 0 ? ", " : "") + std::to_string(nRate);
         }
     }
-    return nListed > 0 ? list + " Hz"
-                       : std::to_string(nMin) + " to " + std::to_string(nMax) + " Hz";
+    return nListed > 0
+               ? FillText(TextId::AlsaRateList, {list})
+               : FillText(TextId::AlsaRateSpan, {std::to_string(nMin), std::to_string(nMax)});
 }
 
 } // namespace
@@ -59,36 +61,35 @@ std::unique_ptr<CAlsaCapture> CAlsaCapture::Configure(AlsaPcmPtr pPcm, const std
     snd_pcm_t* p = pPcm.get();
     snd_pcm_hw_params_t* pRaw = nullptr;
     if (snd_pcm_hw_params_malloc(&pRaw) < 0) {
-        error = "out of memory";
+        error = UserText(TextId::NoticeOutOfMemory);
         return nullptr;
     }
     std::unique_ptr<snd_pcm_hw_params_t, HwParamsDeleter> pParams(pRaw);
-    const std::string what = "ALSA capture device " + Quote(name);
+    const std::string quoted = Quote(name);
+    const std::string rate = std::to_string(Ktx::kSampleRate);
     if (snd_pcm_hw_params_any(p, pRaw) < 0) {
-        error = what + " gives no parameters";
+        error = FillText(TextId::AlsaCaptureNoParameters, {quoted});
         return nullptr;
     }
     if (snd_pcm_hw_params_set_rate_resample(p, pRaw, 0) < 0 ||
         snd_pcm_hw_params_set_access(p, pRaw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0) {
-        error = what + " cannot deliver interleaved frames as they are";
+        error = FillText(TextId::AlsaCaptureNotInterleaved, {quoted});
         return nullptr;
     }
     if (snd_pcm_hw_params_test_rate(p, pRaw, Ktx::kSampleRate, 0) < 0) {
-        error = what + " cannot capture at 44100 Hz (it offers " + RateOffer(p, pRaw) +
-                "); name its plughw: device to have ALSA resample";
+        error = FillText(TextId::AlsaCaptureRate, {quoted, rate, RateOffer(p, pRaw)});
         return nullptr;
     }
     unsigned nMaxChannels = 0;
     if (snd_pcm_hw_params_get_channels_max(pRaw, &nMaxChannels) < 0 || nMaxChannels < 2) {
-        error = what + " has " + std::to_string(nMaxChannels) +
-                " input channel(s); two are needed (the measured and the reference microphone)";
+        error = FillText(TextId::AlsaCaptureChannels, {quoted, std::to_string(nMaxChannels)});
         return nullptr;
     }
     const auto itFormat = std::find_if(std::begin(kFormats), std::end(kFormats), [&](auto e) {
         return snd_pcm_hw_params_test_format(p, pRaw, e) == 0;
     });
     if (itFormat == std::end(kFormats)) {
-        error = what + " offers none of the sample formats S16_LE, S24_3LE and S32_LE";
+        error = FillText(TextId::AlsaCaptureNoFormat, {quoted});
         return nullptr;
     }
     unsigned nChannels = 2;
@@ -102,13 +103,13 @@ std::unique_ptr<CAlsaCapture> CAlsaCapture::Configure(AlsaPcmPtr pPcm, const std
         snd_pcm_hw_params_set_period_size_near(p, pRaw, &nPeriod, &nDir) < 0 ||
         snd_pcm_hw_params_set_buffer_size_near(p, pRaw, &nBuffer) < 0 ||
         snd_pcm_hw_params(p, pRaw) < 0) {
-        error = what + " refused its parameters (44100 Hz, " + snd_pcm_format_name(*itFormat) +
-                ", " + std::to_string(nChannels) + " channels)";
+        error = FillText(TextId::AlsaCaptureRefused,
+                         {quoted, rate, snd_pcm_format_name(*itFormat), std::to_string(nChannels)});
         return nullptr;
     }
     snd_pcm_sw_params_t* pSwRaw = nullptr;
     if (snd_pcm_sw_params_malloc(&pSwRaw) < 0) {
-        error = "out of memory";
+        error = UserText(TextId::NoticeOutOfMemory);
         return nullptr;
     }
     std::unique_ptr<snd_pcm_sw_params_t, SwParamsDeleter> pSw(pSwRaw);
@@ -117,19 +118,19 @@ std::unique_ptr<CAlsaCapture> CAlsaCapture::Configure(AlsaPcmPtr pPcm, const std
         snd_pcm_sw_params_set_avail_min(p, pSwRaw, nPeriod) < 0 ||
         snd_pcm_sw_params_set_start_threshold(p, pSwRaw, nBuffer + 1) < 0 ||
         snd_pcm_sw_params(p, pSwRaw) < 0) {
-        error = what + " refused its wake-up settings";
+        error = FillText(TextId::AlsaCaptureNoWakeUp, {quoted});
         return nullptr;
     }
     auto pCapture =
         std::unique_ptr<CAlsaCapture>(new CAlsaCapture(std::move(pPcm), *itFormat, nChannels));
     const int nFds = snd_pcm_poll_descriptors_count(p);
     if (nFds <= 0) {
-        error = what + " has nothing to wait on";
+        error = FillText(TextId::AlsaCaptureNoWait, {quoted});
         return nullptr;
     }
     pCapture->m_fds.resize(static_cast<size_t>(nFds) + 1);
     if (snd_pcm_poll_descriptors(p, pCapture->m_fds.data(), static_cast<unsigned>(nFds)) != nFds) {
-        error = what + " has nothing to wait on";
+        error = FillText(TextId::AlsaCaptureNoWait, {quoted});
         return nullptr;
     }
     return pCapture;

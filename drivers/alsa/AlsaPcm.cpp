@@ -1,5 +1,6 @@
 #include "drivers/alsa/AlsaPcm.h"
 
+#include "measure/TextCatalog.h"
 #include "platform/text/Quote.h"
 
 #include <cerrno>
@@ -68,8 +69,7 @@ AlsaConfigPtr ParseAlsaConfig(std::string_view text, std::string& error) {
     // alsa-lib reads an included file whole, without a limit, and waits on
     // a FIFO: a private configuration is taken only as it stands.
     if (const size_t nAt = FindAlsaInclude(text); nAt != std::string_view::npos) {
-        error = "ALSA configuration includes another file (a <...> directive at byte " +
-                std::to_string(nAt) + "); put its definitions in this file";
+        error = FillText(TextId::AlsaConfigInclude, {std::to_string(nAt)});
         return nullptr;
     }
     snd_config_t* pTop = nullptr;
@@ -88,11 +88,11 @@ AlsaConfigPtr ParseAlsaConfig(std::string_view text, std::string& error) {
     nErr = snd_config_load(pTop, pInput);
     (void)snd_input_close(pInput); // a buffer input always closes
     if (nErr < 0) {
-        error = std::string("ALSA configuration does not parse: ") + snd_strerror(nErr);
+        error = FillText(TextId::AlsaConfigParse, {snd_strerror(nErr)});
         return nullptr;
     }
     if (HasAlsaFunction(pTop)) {
-        error = "ALSA configuration uses a function (@func); give the values themselves";
+        error = UserText(TextId::AlsaConfigFunction);
         return nullptr;
     }
     return pConfig;
@@ -136,9 +136,8 @@ AlsaOpenError ClassifyOpenError(int nErr) {
 }
 
 std::string DescribeBadConfig(int nErr) {
-    return nErr == -ENXIO
-               ? "ALSA cannot load the PCM's type or plugin library"
-               : std::string("ALSA refuses the PCM's definition (") + snd_strerror(nErr) + ")";
+    return nErr == -ENXIO ? std::string(UserText(TextId::AlsaPluginUnloadable))
+                          : FillText(TextId::AlsaDefinitionRefused, {snd_strerror(nErr)});
 }
 
 } // namespace
@@ -146,12 +145,11 @@ std::string DescribeBadConfig(int nErr) {
 std::string ConfigMistake(const char* pszVariable, const std::string& name,
                           const AlsaOpenResult& result) {
     if (result.eError == AlsaOpenError::UnknownName) {
-        return std::string(pszVariable) + ": ALSA knows no PCM named " + Quote(name) +
-               " (see tarvo --list-devices)";
+        return std::string(pszVariable) + ": " + FillText(TextId::AlsaUnknownPcm, {Quote(name)});
     }
     if (result.eError == AlsaOpenError::BadConfig) {
-        return std::string(pszVariable) + ": PCM " + Quote(name) + ": " +
-               DescribeBadConfig(result.nErrno);
+        return std::string(pszVariable) + ": " +
+               FillText(TextId::AlsaPcmRefused, {Quote(name), DescribeBadConfig(result.nErrno)});
     }
     return std::string();
 }

@@ -1,5 +1,7 @@
 #include "drivers/presence/Hotplug.h"
 
+#include "measure/TextCatalog.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -74,19 +76,19 @@ std::unique_ptr<CHotplugMonitor> MakeUdevMonitor(std::string& why) {
     // Without the daemon the kernel's events are never passed on as udev
     // events: a monitor would wait for ever.
     if (access("/run/udev/control", F_OK) != 0) {
-        why = "udev does not run here";
+        why = UserText(TextId::HotplugNoUdev);
         return nullptr;
     }
     udev* pUdev = udev_new();
     if (pUdev == nullptr) {
-        why = "udev cannot be reached";
+        why = UserText(TextId::HotplugUdevUnreachable);
         return nullptr;
     }
     udev_monitor* pMonitor = udev_monitor_new_from_netlink(pUdev, "udev");
     if (pMonitor == nullptr ||
         udev_monitor_filter_add_match_subsystem_devtype(pMonitor, "sound", nullptr) < 0 ||
         udev_monitor_enable_receiving(pMonitor) < 0) {
-        why = "udev's monitor cannot be set up";
+        why = UserText(TextId::HotplugNoMonitor);
         if (pMonitor != nullptr) {
             udev_monitor_unref(pMonitor);
         }

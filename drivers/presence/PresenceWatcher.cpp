@@ -2,6 +2,7 @@
 
 #include "drivers/analyser/AnalyserDriver.h"
 #include "drivers/presence/EventFd.h"
+#include "measure/TextCatalog.h"
 #include "platform/thread/StartThread.h"
 
 #include <cerrno>
@@ -103,11 +104,11 @@ CPresenceWatcher::~CPresenceWatcher() {
 
 bool CPresenceWatcher::Start(const std::string& what, std::string& error) {
     if (m_pShared->wake.Fd() < 0) {
-        error = what + " has no descriptor to wait on";
+        error = FillText(TextId::WatcherNoDescriptor, {what});
         return false;
     }
     if (!StartThread(m_thread, [this] { Watch(); })) {
-        error = what + "'s watcher thread could not be started";
+        error = FillText(TextId::WatcherNoThread, {what});
         return false;
     }
     return true;
@@ -234,7 +235,7 @@ void CPresenceWatcher::Attach() {
     if (!InstallAnalyser(pDriver)) {
         {
             std::lock_guard guard(m_pShared->mutex);
-            m_pShared->problem = "another analyser holds KTX1:";
+            m_pShared->problem = UserText(TextId::WatcherNameTaken);
             m_pShared->pDevice.reset();
         }
         attempt.pDevice->Close();

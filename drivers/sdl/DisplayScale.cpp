@@ -1,5 +1,7 @@
 #include "drivers/sdl/DisplayScale.h"
 
+#include "measure/TextCatalog.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
@@ -42,8 +44,9 @@ bool ParseScaleOverride(const char* pszValue, int& nScale, std::string& error) {
         for (char& c : shown) {
             c = static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
         }
-        error = "TARVO_SCALE='" + shown + (value.size() > kShown ? "...'" : "'") +
-                ": expected a whole number from 1 to " + std::to_string(kMaxWindowScale);
+        error = FillText(TextId::WindowScaleExpected,
+                         {"TARVO_SCALE='" + shown + (value.size() > kShown ? "...'" : "'"),
+                          std::to_string(kMaxWindowScale)});
         return false;
     }
     return true;

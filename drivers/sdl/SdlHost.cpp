@@ -3,6 +3,7 @@
 #include "drivers/sdl/DisplayScale.h"
 #include "drivers/sdl/X11Errors.h"
 #include "drivers/sdl/X11Window.h"
+#include "measure/TextCatalog.h"
 #include "platform/clock/Clock.h"
 #include "platform/window/WinUser.h"
 
@@ -87,18 +88,18 @@ const char* VideoDrivers(const char* pszDisplay, const char* pszWayland) {
 // Why no window could be opened, naming the variables that were followed.
 std::string NoDisplayError(const char* pszDisplay, const char* pszWayland) {
     if (pszDisplay == nullptr && pszWayland == nullptr) {
-        return "cannot open a window: neither $DISPLAY nor $WAYLAND_DISPLAY names a display";
+        return UserText(TextId::WindowNoDisplayNamed);
     }
-    std::string named;
-    if (pszDisplay != nullptr) {
-        named = std::string("$DISPLAY (") + pszDisplay + ")";
-    }
-    if (pszWayland != nullptr) {
-        named += (named.empty() ? "$WAYLAND_DISPLAY (" : " or $WAYLAND_DISPLAY (") +
-                 std::string(pszWayland) + ")";
-    }
-    return "cannot open a window: no display answers at " + named +
-           "; check the variable, or unset it to measure without a window";
+    const std::string display =
+        pszDisplay != nullptr ? std::string("$DISPLAY (") + pszDisplay + ")" : std::string();
+    const std::string wayland = pszWayland != nullptr
+                                    ? std::string("$WAYLAND_DISPLAY (") + pszWayland + ")"
+                                    : std::string();
+    const std::string named = display.empty() ? wayland
+                              : wayland.empty()
+                                  ? display
+                                  : FillText(TextId::WindowDisplayEither, {display, wayland});
+    return FillText(TextId::WindowNoDisplayAnswers, {named});
 }
 
 // Standard error sent to /dev/null for a scope: what libraries print while
@@ -216,7 +217,7 @@ bool CSdlHost::Connect(std::string& error) {
     }
     m_nWakeEvent = SDL_RegisterEvents(1);
     if (m_nWakeEvent == static_cast<Uint32>(-1)) {
-        error = "cannot open a window: SDL has no user events left";
+        error = UserText(TextId::WindowNoUserEvents);
         return false;
     }
     return true;
@@ -227,7 +228,7 @@ bool CSdlHost::Open(const HostWindowSpec& spec, std::string& error) {
         SDL_CreateWindow(spec.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                          spec.nWidth, spec.nHeight, SDL_WINDOW_HIDDEN);
     if (m_pWindow == nullptr) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+        error = FillText(TextId::WindowCannotOpen, {SDL_GetError()});
         return false;
     }
     X11SetUtf8Title(m_pWindow, spec.title);
@@ -397,7 +398,8 @@ void CSdlHost::Wake() {
 
 int CSdlHost::ShowMessageBox(const std::string& text, UINT) {
     // The program's boxes are all warnings with one OK button.
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Tarvo", text.c_str(), m_pWindow) != 0) {
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, UserText(TextId::WindowTitle),
+                                 text.c_str(), m_pWindow) != 0) {
         return 1;
     }
     return 1; // IDOK

@@ -192,6 +192,9 @@ TEST_F(MeasureThroughAlsa, ConfigurationMistakesAreOneLineAndNothingIsLeftInPlac
     const Case cases[] = {
         {"alsa:nosuchpcm", "null", "TARVO_INPUT: ALSA knows no PCM named 'nosuchpcm'"},
         {"sim", "alsa:nosuchpcm", "TARVO_OUTPUT: ALSA knows no PCM named 'nosuchpcm'"},
+        // A name that looks like a place in the message's text is shown as given.
+        {"alsa:no{1}pcm", "null",
+         "TARVO_INPUT: ALSA knows no PCM named 'no{1}pcm' (see tarvo --list-devices)"},
         {"alsa:", "null", "TARVO_INPUT='alsa:': alsa: needs a PCM name"},
         {"alsa:card x", "null", "TARVO_INPUT='alsa:card x'"},
         {"alsa:studio", "null",

@@ -41,9 +41,10 @@ TEST(KeyTable, TheTextsDescribeTheTable) {
     }
     // Every row is in each text (so a text cannot drop a key unnoticed).
     for (const KeyBinding& binding : KeyBindings()) {
-        EXPECT_NE(KeyHelpText().find(binding.keys), std::string::npos) << binding.keys;
-        EXPECT_NE(KeyManualText().find(binding.keys), std::string::npos) << binding.keys;
-        EXPECT_NE(KeyReadmeText().find(binding.keys), std::string::npos) << binding.keys;
+        const std::string_view keys = UserText(binding.keys);
+        EXPECT_NE(KeyHelpText().find(keys), std::string::npos) << keys;
+        EXPECT_NE(KeyManualText().find(keys), std::string::npos) << keys;
+        EXPECT_NE(KeyReadmeText().find(keys), std::string::npos) << keys;
     }
 }
 

@@ -40,6 +40,9 @@ TEST(DisplayScale, TheOverrideIsAWholeNumberInRange) {
     EXPECT_LT(error.size(), 120u);
     EXPECT_FALSE(ParseScaleOverride("2\x1b[31m", nScale, error));
     EXPECT_EQ(error.find('\x1b'), std::string::npos);
+    // A value that looks like a place in the message's text is shown as given.
+    EXPECT_FALSE(ParseScaleOverride("{1}", nScale, error));
+    EXPECT_EQ(error, "TARVO_SCALE='{1}': expected a whole number from 1 to 4");
 }
 
 TEST(DisplayScale, TheDesktopSaysItsScale) {

@@ -73,13 +73,15 @@ bool RiseSteepens(const int16_t* pChannel, int nArrival, int nNoisePeak) {
 // only makes its rise sooner, its low-pass rounds the foot by a sample or two. A channel that has
 // stood above its noise for longer before its half heard something before the click whose half
 // was taken: a first path too faint to place, or one whose top a later path raised. Its half is
-// then late, and not to be trusted.
+// then late, and not to be trusted. The foot is counted from a 32nd of the top: a direct path at
+// a fraction of a sample, as any band-limited capture holds it, leaves a faint run of samples
+// before the click (a percent or two of its top) that is no path of its own.
 constexpr int kLongestFoot = 11;
 
 bool FootTooLong(const int16_t* pChannel, int nArrival, int nTop, const NoiseStats& noise) {
     const int nReach =
         std::max({2 * int{noise.nPeak}, static_cast<int>(kStandOutOverNoiseRms * Rms(noise)),
-                  nTop / 64, kMinReach});
+                  nTop / 32, kMinReach});
     int nFoot = nArrival;
     while (nFoot > kFirstExamined && nArrival - nFoot <= kLongestFoot &&
            pChannel[nFoot - 1] > nReach) {

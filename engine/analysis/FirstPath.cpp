@@ -51,10 +51,27 @@ FirstPath RiseOf(const int16_t* pChannel, int nStart, int nNoisePeak) {
     return TopOf(pChannel, nStart, std::min(nEnd, nFoot + kClickRiseSamples + 2), nNoisePeak);
 }
 
+// Whether the samples from nStart up to the half climb as a click's rise does, never falling back
+// by more than nSlack, over at least kStairSamples: a loudspeaker's two-sample steps, each
+// drooping a little, do; a burst of noise that happens to cross a level does not last as long.
+constexpr int kStairSamples = 4;
+
+bool ClimbsLikeARise(const int16_t* pChannel, int nStart, int nArrival, int nSlack) {
+    if (nArrival - nStart < kStairSamples) {
+        return false;
+    }
+    for (int k = nStart + 1; k <= nArrival; ++k) {
+        if (pChannel[k] + nSlack < pChannel[k - 1]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A click rises to its half and stays above it for kHoldSamples in a row; noise that happens to
-// cross a level goes up and down around it.
-bool ClickLike(const int16_t* pChannel, const FirstPath& path, int nNoisePeak) {
-    const int nHalf = path.nTop / 2;
+// cross a level goes up and down around it. A rise that climbed from nStart as a click's does may
+// droop a little under its half after a step, as through a loudspeaker's high-pass.
+bool ClickLike(const int16_t* pChannel, const FirstPath& path, int nStart, int nNoisePeak) {
     const int nSlack = 2 * nNoisePeak + path.nTop / 16;
     if (path.nArrival < 2 || path.nArrival + kHoldSamples > kHistorySamples) {
         return false;
@@ -64,8 +81,10 @@ bool ClickLike(const int16_t* pChannel, const FirstPath& path, int nNoisePeak) {
             return false;
         }
     }
+    const int nDroop =
+        ClimbsLikeARise(pChannel, nStart, path.nArrival, nSlack) ? path.nTop / kDroopShare : 0;
     for (int k = path.nArrival; k < path.nArrival + kHoldSamples; ++k) {
-        if (pChannel[k] <= nHalf - 2 * nNoisePeak) {
+        if (pChannel[k] <= path.nTop / 2 - 2 * nNoisePeak - nDroop) {
             return false;
         }
     }
@@ -128,7 +147,7 @@ FirstPath FindFirstPath(const int16_t* pChannel, int nCrossing, int nPeak, int n
         for (int k = std::max(nWindowStart, nRiseStart - kGuardSamples); k < nRiseStart; ++k) {
             nBefore = std::max(nBefore, int{pChannel[k]});
         }
-        if (path.nTop / 2 > 2 * nBefore && ClickLike(pChannel, path, noise.nPeak)) {
+        if (path.nTop / 2 > 2 * nBefore && ClickLike(pChannel, path, i, noise.nPeak)) {
             return path;
         }
         const int nLast = std::min(kHistorySamples, i + kRiseSamples) - 1;

@@ -175,6 +175,25 @@ TEST(AnalyseImpulseRoom, WindowsThatGaveAWrongDone) {
     }
 }
 
+// Living rooms without noise, through loudspeakers of every kind, that were refused as echoes:
+// a high-pass lets each two-sample step of the rise droop a little under its half before the
+// next, which the first path's own check did not allow; and the interpolation of a direct path
+// at a fraction of a sample leaves a faint run of samples before the click, under 2 % of its
+// top, that was counted as a foot too long for a click.
+TEST(AnalyseImpulseRoom, QuietRoomsThatWereRefusedAsEchoes) {
+    const uint64_t states[] = {12764089808112859601ULL, 13519172732677586499ULL,
+                               8141651061599106498ULL, 14115913923063894063ULL,
+                               1422636691210663141ULL};
+    roomwindows::Renderer renderer;
+    roomwindows::Window w;
+    for (const uint64_t nState : states) {
+        SCOPED_TRACE(nState);
+        testwindows::Rng rng(nState);
+        renderer.Render(roomwindows::DrawSpec(rng, Class::Living, kNoNoise), rng, w);
+        ExpectRight({AnalyseImpulse(w.ch1.data(), w.ch2.data(), w.nWindow), w.dTruth});
+    }
+}
+
 // Near the noise bound a lag is shown only where the two ways of reading it agree, and noise of
 // low pitch is held to the halves' own bound. Each of these gave a "Done" 3 samples off while
 // the bound was lowered without those rules: a faint rise whose fit traded its scale for its

@@ -135,11 +135,11 @@ Channel Examine(const int16_t* pChannel, int nArrival, int nTop, int nPeak, int 
     const auto clearOf = [&](int nLevel, int nOverRms = kClearOverNoiseRms) {
         const bool bOverPeak = noise.nCount >= kMinQuietSamplesForPeak &&
                                nLevel >= kClearOverNoisePeak * int{noise.nPeak};
-        // Judged by its RMS, the noise must also have stayed well under the half it could
-        // have crossed: one loud sample hardly moves an RMS.
         // Below the halves' own bound the click needs noise that does not wander over its rise.
         const bool bSteady = AboveRms(nLevel, noise, kHalvesAloneOverNoiseRms) ||
                              nLevel >= kClearOverWander * dWander;
+        // Judged by its RMS, the noise must also have stayed well under the half it could
+        // have crossed: one loud sample hardly moves an RMS.
         const bool bOverRms =
             AboveRms(nLevel, noise, nOverRms) && bSteady && 4 * int{noise.nPeak} < nLevel;
         return nLevel > noise.nPeak && (bOverPeak || bOverRms);

@@ -40,11 +40,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
-#include <sys/uio.h>
-#include <unistd.h>
 
 namespace {
 
@@ -53,15 +50,7 @@ namespace {
 // opens (the instance's lock), and what is printed would land in it.
 __attribute__((constructor(101))) void GuardDescriptorsFirst() {
     if (!GuardStandardDescriptors()) {
-        // The catalog is a constant table, there before any constructor runs.
-        const char* const pszText = UserText(TextId::NoticeNoDevNull);
-        char szProgram[] = "tarvo: ";
-        char szEnd[] = "\n";
-        iovec parts[] = {{szProgram, sizeof szProgram - 1},
-                         {const_cast<char*>(pszText), std::strlen(pszText)},
-                         {szEnd, sizeof szEnd - 1}};
-        (void)!writev(STDERR_FILENO, parts, 3);
-        _exit(2);
+        EndWithLine(TextId::NoticeNoDevNull, 2);
     }
 }
 
